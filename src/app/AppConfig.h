@@ -1,0 +1,44 @@
+#pragma once
+
+#include "support/AppPaths.h"
+
+#include <QMap>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+namespace kiroa {
+
+// The user's settings: ~/.config/kiroa/config.json overlaid by the environment. A plain value;
+// each holder keeps the copy it was built with.
+struct AppConfig {
+    std::optional<QString> apiKey;
+    std::optional<QString> gatewayBaseURL;
+    std::optional<QString> gatewayToken;
+    QString characterID = QStringLiteral("kiro");
+    QString personaName = QStringLiteral("キロア");
+    std::optional<QString> personaPrompt;
+    double mascotHeight = 200.0;
+    QString voiceHotkey = QStringLiteral("rightCommand");
+    std::optional<QString> voiceHints;
+    QString outputDir;
+
+    bool operator==(const AppConfig&) const = default;
+
+    // The default gateway written into a new configuration file.
+    static QString defaultGatewayBaseURL();
+
+    // Never fails: a missing file is created from the template, anything unreadable falls back
+    // to the defaults.
+    static AppConfig load(const AppPaths& paths = AppPaths::forCurrentUser());
+
+    // Merges `values` into the file: an invalid QVariant removes the key, anything else is set
+    // as its JSON value. Keys not named are kept. Failures are silent.
+    static void update(const QMap<QString, QVariant>& values,
+                       const AppPaths& paths = AppPaths::forCurrentUser());
+
+    bool hasCredentials() const;
+};
+
+}  // namespace kiroa

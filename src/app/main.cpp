@@ -1,0 +1,24 @@
+#include "app/AppConfig.h"
+#include "app/UnattendedModes.h"
+#include "llm/ModelRouter.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kiroa"));
+
+    const kiroa::AppConfig config = kiroa::AppConfig::load();
+    kiroa::ModelRouter::shared().configure(config);
+
+    if (kiroa::environmentHas("KIROA_MODELS")) {
+        kiroa::printRoutingTable();
+        return 0;
+    }
+    std::fputs("kiroa: the desktop mascot is not part of this build yet; "
+               "set KIROA_MODELS to print the model routing.\n",
+               stderr);
+    return 1;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <exception>
+
+namespace kiroa {
+
+// Every failure of a model request. Thrown inside coroutines; `description()` is the Japanese
+// sentence shown to the user and never contains the credential.
+class ClientError : public std::exception {
+public:
+    virtual QString description() const = 0;
+    const char* what() const noexcept override;
+
+protected:
+    // what() must return storage that outlives the call.
+    mutable QByteArray whatText;
+};
+
+class OpenAIError final : public ClientError {
+public:
+    enum class Kind { badResponse, noAPIKey };
+
+    static OpenAIError badResponse(const QString& message);
+    static OpenAIError noAPIKey();
+    // The error for a reply whose status is not 200: the body's {"error": {"message"}} when it
+    // has one, else the body's first 400 bytes as UTF-8 text, or "?" when they are not valid.
+    static OpenAIError fromFailedReply(const QByteArray& body);
+
+    Kind kind() const { return errorKind; }
+    const QString& message() const { return errorMessage; }
+    QString description() const override;
+
+private:
+    OpenAIError(Kind kind, QString message);
+    Kind errorKind;
+    QString errorMessage;
+};
+
+// Failures below the HTTP status: the transfer itself, or a reply that is not what was sent for.
+class TransportError final : public ClientError {
+public:
+    enum class Kind {
+        timedOut,
+        connectionRefused,
+        hostNotFound,
+        connectionLost,
+        cancelled,
+        invalidURL,
+        malformedReply,
+        other,
+    };
+
+    explicit TransportError(Kind kind) : errorKind(kind) {}
+    Kind kind() const { return errorKind; }
+    QString description() const override;
+
+private:
+    Kind errorKind;
+};
+
+}  // namespace kiroa

@@ -1,0 +1,45 @@
+#include "support/TempHome.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace kiroa {
+namespace {
+
+TEST(RoutingPrintout, PrintsFiveRoutesAndLeavesThePrivateConfigBehind) {
+    test::TempHome home;
+    QProcess kiroa;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("KIROA_MODELS"), QStringLiteral("1"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("KIROA_GATEWAY_BASE_URL"));
+    kiroa.setProcessEnvironment(environment);
+    kiroa.start(QStringLiteral(KIROA_EXECUTABLE), {});
+    ASSERT_TRUE(kiroa.waitForFinished(30000));
+    EXPECT_EQ(kiroa.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(kiroa.exitCode(), 0);
+    EXPECT_EQ(kiroa.readAllStandardError(),
+              "light -> gateway light\n"
+              "heavy -> gateway heavy\n"
+              "search -> gateway search\n"
+              "transcribe -> gateway transcribe\n"
+              "image -> gateway image\n");
+    EXPECT_TRUE(kiroa.readAllStandardOutput().isEmpty());
+
+    const QByteArray file = home.read(QStringLiteral(".config/kiroa/config.json"));
+    EXPECT_EQ(QJsonDocument::fromJson(file).object().size(), 5);
+    EXPECT_TRUE(file.startsWith("{\n  \"gateway_base_url\" : "));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(home.path(QStringLiteral(".config/kiroa/config.json"))).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+}  // namespace
+}  // namespace kiroa
