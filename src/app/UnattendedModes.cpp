@@ -9,7 +9,9 @@
 
 namespace kiroa {
 
-bool environmentHas(const char* name) { return qEnvironmentVariableIsSet(name); }
+bool environmentHas(const char* name) {
+    return qEnvironmentVariableIsSet(name);
+}
 
 void printRoutingTable() {
     for (const auto& [label, description] : ModelRouter::shared().routingTable()) {

@@ -17,8 +17,9 @@ int main(int argc, char** argv) {
         kiroa::printRoutingTable();
         return 0;
     }
-    std::fputs("kiroa: the desktop mascot is not part of this build yet; "
-               "set KIROA_MODELS to print the model routing.\n",
-               stderr);
+    std::fputs(
+        "kiroa: the desktop mascot is not part of this build yet; "
+        "set KIROA_MODELS to print the model routing.\n",
+        stderr);
     return 1;
 }

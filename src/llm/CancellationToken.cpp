@@ -5,13 +5,15 @@
 namespace kiroa {
 
 void CancellationToken::cancel() {
-    if (cancelledFlag) return;
+    if (cancelledFlag)
+        return;
     cancelledFlag = true;
     emit cancelled();
 }
 
 void CancellationToken::throwIfCancelled() const {
-    if (cancelledFlag) throw TransportError(TransportError::Kind::cancelled);
+    if (cancelledFlag)
+        throw TransportError(TransportError::Kind::cancelled);
 }
 
 }  // namespace kiroa

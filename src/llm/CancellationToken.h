@@ -27,6 +27,8 @@ private:
 
 using CancellationTokenPtr = std::shared_ptr<CancellationToken>;
 
-inline CancellationTokenPtr makeCancellationToken() { return std::make_shared<CancellationToken>(); }
+inline CancellationTokenPtr makeCancellationToken() {
+    return std::make_shared<CancellationToken>();
+}
 
 }  // namespace kiroa

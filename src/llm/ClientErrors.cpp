@@ -18,12 +18,15 @@ OpenAIError OpenAIError::badResponse(const QString& message) {
     return OpenAIError(Kind::badResponse, message);
 }
 
-OpenAIError OpenAIError::noAPIKey() { return OpenAIError(Kind::noAPIKey, QString()); }
+OpenAIError OpenAIError::noAPIKey() {
+    return OpenAIError(Kind::noAPIKey, QString());
+}
 
 OpenAIError OpenAIError::fromFailedReply(const QByteArray& body) {
     const QJsonDocument document = QJsonDocument::fromJson(body);
     const QJsonValue message = document.object().value(u"error").toObject().value(u"message");
-    if (message.isString()) return badResponse(message.toString());
+    if (message.isString())
+        return badResponse(message.toString());
 
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString excerpt = decoder.decode(body.left(400));
@@ -33,23 +36,30 @@ OpenAIError OpenAIError::fromFailedReply(const QByteArray& body) {
 QString OpenAIError::description() const {
     if (errorKind == Kind::noAPIKey) {
         return QStringLiteral(
-            "サーバーに接続できませんでした。ネットワークを確認して、少し待ってからもう一度話しかけてね");
+            "サーバーに接続できませんでした。ネットワークを確認して、少し待ってからもう一度話しかけ"
+            "てね");
     }
     return QStringLiteral("API エラー: ") + errorMessage;
 }
 
 QString TransportError::description() const {
     switch (errorKind) {
-        case Kind::timedOut: return QStringLiteral("リクエストがタイムアウトしました。");
-        case Kind::connectionRefused: return QStringLiteral("サーバに接続できませんでした。");
+        case Kind::timedOut:
+            return QStringLiteral("リクエストがタイムアウトしました。");
+        case Kind::connectionRefused:
+            return QStringLiteral("サーバに接続できませんでした。");
         case Kind::hostNotFound:
             return QStringLiteral("指定されたホスト名のサーバが見つかりませんでした。");
-        case Kind::connectionLost: return QStringLiteral("ネットワーク接続が切れました。");
-        case Kind::cancelled: return QStringLiteral("キャンセルしました");
-        case Kind::invalidURL: return QStringLiteral("URLが正しくありません。");
+        case Kind::connectionLost:
+            return QStringLiteral("ネットワーク接続が切れました。");
+        case Kind::cancelled:
+            return QStringLiteral("キャンセルしました");
+        case Kind::invalidURL:
+            return QStringLiteral("URLが正しくありません。");
         case Kind::malformedReply:
             return QStringLiteral("データが正しいフォーマットではないため、読み込めませんでした。");
-        case Kind::other: return QStringLiteral("ネットワークエラーが発生しました。");
+        case Kind::other:
+            return QStringLiteral("ネットワークエラーが発生しました。");
     }
     return {};
 }

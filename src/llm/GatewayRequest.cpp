@@ -10,7 +10,8 @@ namespace kiroa {
 
 QCoro::Task<QByteArray> postToGateway(GatewayPost post) {
     const LLMEndpoint endpoint = ModelRouter::shared().endpoint(post.role);
-    if (endpoint.apiKey.isEmpty()) throw OpenAIError::noAPIKey();
+    if (endpoint.apiKey.isEmpty())
+        throw OpenAIError::noAPIKey();
 
     const QUrl url(endpoint.baseURL + post.path, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
@@ -25,7 +26,8 @@ QCoro::Task<QByteArray> postToGateway(GatewayPost post) {
 
     HttpCallOptions options{post.timeout, post.cancellation};
     const HttpReply reply = co_await sendHttp(request, "POST", post.body, std::move(options));
-    if (reply.status == 200) co_return reply.body;
+    if (reply.status == 200)
+        co_return reply.body;
 
     const OpenAIError error = OpenAIError::fromFailedReply(reply.body);
     // A gateway that echoes the credential back must not put it on the user's screen.

@@ -16,12 +16,18 @@ namespace {
 
 TransportError::Kind transportKind(QNetworkReply::NetworkError error) {
     switch (error) {
-        case QNetworkReply::ConnectionRefusedError: return TransportError::Kind::connectionRefused;
-        case QNetworkReply::HostNotFoundError: return TransportError::Kind::hostNotFound;
-        case QNetworkReply::RemoteHostClosedError: return TransportError::Kind::connectionLost;
-        case QNetworkReply::TimeoutError: return TransportError::Kind::timedOut;
-        case QNetworkReply::OperationCanceledError: return TransportError::Kind::cancelled;
-        default: return TransportError::Kind::other;
+        case QNetworkReply::ConnectionRefusedError:
+            return TransportError::Kind::connectionRefused;
+        case QNetworkReply::HostNotFoundError:
+            return TransportError::Kind::hostNotFound;
+        case QNetworkReply::RemoteHostClosedError:
+            return TransportError::Kind::connectionLost;
+        case QNetworkReply::TimeoutError:
+            return TransportError::Kind::timedOut;
+        case QNetworkReply::OperationCanceledError:
+            return TransportError::Kind::cancelled;
+        default:
+            return TransportError::Kind::other;
     }
 }
 
@@ -43,7 +49,8 @@ QNetworkAccessManager& sharedNetwork() {
 
 QCoro::Task<HttpReply> sendHttp(QNetworkRequest request, QByteArray method, QByteArray body,
                                 HttpCallOptions options) {
-    if (options.cancellation) options.cancellation->throwIfCancelled();
+    if (options.cancellation)
+        options.cancellation->throwIfCancelled();
 
     // The coroutine resumes from inside the reply's finished signal, so the reply must not be
     // deleted synchronously.
@@ -78,26 +85,32 @@ QCoro::Task<HttpReply> sendHttp(QNetworkRequest request, QByteArray method, QByt
     if (options.cancellation) {
         QObject::connect(options.cancellation.get(), &CancellationToken::cancelled, raw,
                          [raw, stop] {
-                             if (*stop == Stop::none) *stop = Stop::cancelled;
+                             if (*stop == Stop::none)
+                                 *stop = Stop::cancelled;
                              raw->abort();
                          });
     }
     idle.start();
 
-    if (!raw->isFinished()) co_await qCoro(raw).waitForFinished();
+    if (!raw->isFinished())
+        co_await qCoro(raw).waitForFinished();
     idle.stop();
 
     switch (*stop) {
-        case Stop::timedOut: throw TransportError(TransportError::Kind::timedOut);
-        case Stop::cancelled: throw TransportError(TransportError::Kind::cancelled);
+        case Stop::timedOut:
+            throw TransportError(TransportError::Kind::timedOut);
+        case Stop::cancelled:
+            throw TransportError(TransportError::Kind::cancelled);
         case Stop::bodyLimit:
-        case Stop::none: break;
+        case Stop::none:
+            break;
     }
     if (*stop == Stop::none && isBelowHttp(raw->error())) {
         throw TransportError(transportKind(raw->error()));
     }
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) throw OpenAIError::badResponse(QStringLiteral("HTTP応答なし"));
+    if (!status.isValid())
+        throw OpenAIError::badResponse(QStringLiteral("HTTP応答なし"));
 
     received->append(raw->readAll());
     if (options.maxBodyBytes > 0 && received->size() > options.maxBodyBytes) {

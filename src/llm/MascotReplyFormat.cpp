@@ -6,10 +6,10 @@ namespace kiroa {
 
 const QStringList& expressionNames() {
     static const QStringList names = {
-        QStringLiteral("neutral"),   QStringLiteral("happy"),     QStringLiteral("excited"),
-        QStringLiteral("love"),      QStringLiteral("wink"),      QStringLiteral("confused"),
-        QStringLiteral("surprised"), QStringLiteral("troubled"),  QStringLiteral("sad"),
-        QStringLiteral("sleepy"),    QStringLiteral("thinking"),  QStringLiteral("music"),
+        QStringLiteral("neutral"),   QStringLiteral("happy"),    QStringLiteral("excited"),
+        QStringLiteral("love"),      QStringLiteral("wink"),     QStringLiteral("confused"),
+        QStringLiteral("surprised"), QStringLiteral("troubled"), QStringLiteral("sad"),
+        QStringLiteral("sleepy"),    QStringLiteral("thinking"), QStringLiteral("music"),
         QStringLiteral("cheer"),     QStringLiteral("working"),
     };
     return names;
@@ -18,7 +18,8 @@ const QStringList& expressionNames() {
 const QJsonObject& mascotReplyFormat() {
     static const QJsonObject format = [] {
         const QJsonObject properties{
-            {QStringLiteral("reply"), QJsonObject{{QStringLiteral("type"), QStringLiteral("string")}}},
+            {QStringLiteral("reply"),
+             QJsonObject{{QStringLiteral("type"), QStringLiteral("string")}}},
             {QStringLiteral("emotion"),
              QJsonObject{{QStringLiteral("type"), QStringLiteral("string")},
                          {QStringLiteral("enum"), QJsonArray::fromStringList(expressionNames())}}},

@@ -23,18 +23,23 @@ QJsonObject parseObject(const QByteArray& body) {
     return document.object();
 }
 
-bool isObject(const QJsonValue& value) { return value.isObject(); }
+bool isObject(const QJsonValue& value) {
+    return value.isObject();
+}
 
 QString searchText(const QJsonObject& reply) {
     QString text = reply.value(u"output_text").toString();
-    if (!text.isEmpty()) return text;
+    if (!text.isEmpty())
+        return text;
     QStringList parts;
     for (const QJsonValue& item : reply.value(u"output").toArray()) {
         const QJsonObject output = item.toObject();
-        if (output.value(u"type").toString() != QLatin1String("message")) continue;
+        if (output.value(u"type").toString() != QLatin1String("message"))
+            continue;
         for (const QJsonValue& content : output.value(u"content").toArray()) {
             const QJsonValue part = content.toObject().value(u"text");
-            if (part.isString()) parts.append(part.toString());
+            if (part.isString())
+                parts.append(part.toString());
         }
     }
     return parts.join(u'\n');
@@ -44,17 +49,23 @@ QStringList sourceLines(const QJsonObject& reply) {
     QStringList lines;
     for (const QJsonValue& item : reply.value(u"output").toArray()) {
         const QJsonValue content = item.toObject().value(u"content");
-        if (!content.isArray()) continue;
+        if (!content.isArray())
+            continue;
         for (const QJsonValue& element : content.toArray()) {
-            for (const QJsonValue& annotation : element.toObject().value(u"annotations").toArray()) {
+            for (const QJsonValue& annotation :
+                 element.toObject().value(u"annotations").toArray()) {
                 const QJsonObject citation = annotation.toObject();
-                if (citation.value(u"type").toString() != QLatin1String("url_citation")) continue;
+                if (citation.value(u"type").toString() != QLatin1String("url_citation"))
+                    continue;
                 const QJsonValue url = citation.value(u"url");
-                if (!url.isString()) continue;
+                if (!url.isString())
+                    continue;
                 QString line = QStringLiteral("- ") + url.toString();
                 const QJsonValue title = citation.value(u"title");
-                if (title.isString()) line += u' ' + title.toString();
-                if (!lines.contains(line)) lines.append(line);
+                if (title.isString())
+                    line += u' ' + title.toString();
+                if (!lines.contains(line))
+                    lines.append(line);
             }
         }
     }
@@ -99,8 +110,8 @@ QCoro::Task<QJsonObject> OpenAIClient::chat(ChatRequest request,
 QCoro::Task<QString> OpenAIClient::search(QString query, CancellationTokenPtr cancellation) const {
     const QJsonObject body{
         {QStringLiteral("model"), modelRoleName(ModelRole::search)},
-        {QStringLiteral("tools"), QJsonArray{QJsonObject{{QStringLiteral("type"),
-                                                          QStringLiteral("web_search")}}}},
+        {QStringLiteral("tools"),
+         QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("web_search")}}}},
         {QStringLiteral("tool_choice"), QStringLiteral("auto")},
         {QStringLiteral("input"), query},
     };
@@ -117,12 +128,15 @@ QCoro::Task<QString> OpenAIClient::search(QString query, CancellationTokenPtr ca
     if (parseError.error != QJsonParseError::NoError) {
         throw TransportError(TransportError::Kind::malformedReply);
     }
-    if (!document.isObject()) throw OpenAIError::badResponse(QStringLiteral("検索応答の解析に失敗"));
+    if (!document.isObject())
+        throw OpenAIError::badResponse(QStringLiteral("検索応答の解析に失敗"));
 
     QString text = searchText(document.object());
-    if (text.isEmpty()) text = QStringLiteral("（検索結果を取得できませんでした）");
+    if (text.isEmpty())
+        text = QStringLiteral("（検索結果を取得できませんでした）");
     const QStringList sources = sourceLines(document.object());
-    if (sources.isEmpty()) co_return text;
+    if (sources.isEmpty())
+        co_return text;
     co_return text + QStringLiteral("\n\n出典:\n") + sources.join(u'\n');
 }
 
@@ -143,11 +157,13 @@ QCoro::Task<QByteArray> OpenAIClient::generateImage(QString prompt, QString size
     };
     const QByteArray replyBody = co_await postToGateway(std::move(post));
     const QJsonArray data = parseObject(replyBody).value(u"data").toArray();
-    const QJsonValue encoded = data.isEmpty() ? QJsonValue() : data.first().toObject().value(u"b64_json");
+    const QJsonValue encoded =
+        data.isEmpty() ? QJsonValue() : data.first().toObject().value(u"b64_json");
     if (encoded.isString()) {
         const auto decoded = QByteArray::fromBase64Encoding(
             encoded.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-        if (decoded) co_return *decoded;
+        if (decoded)
+            co_return *decoded;
     }
     throw OpenAIError::badResponse(QStringLiteral("画像応答の解析に失敗"));
 }

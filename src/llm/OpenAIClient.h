@@ -41,7 +41,8 @@ public:
     const AppConfig& config() const { return appConfig; }
 
     // The assistant's message object of the first choice.
-    QCoro::Task<QJsonObject> chat(ChatRequest request, CancellationTokenPtr cancellation = {}) const;
+    QCoro::Task<QJsonObject> chat(ChatRequest request,
+                                  CancellationTokenPtr cancellation = {}) const;
     // The answer of a web search, with its de-duplicated source list appended.
     QCoro::Task<QString> search(QString query, CancellationTokenPtr cancellation = {}) const;
     // The decoded bytes of one generated image.

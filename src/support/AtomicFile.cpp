@@ -11,7 +11,8 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes,
     QSaveFile file(path);
     // The temporary file is created owner-only; this keeps it so, whatever the umask says.
     // Unbuffered, so a failing write (disk full) is seen here rather than lost in a flush.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
     if (!file.setPermissions(permissions)) {
         file.cancelWriting();
         return false;
@@ -25,10 +26,13 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes,
 
 bool makePrivateDirectory(const QString& path) {
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    if (QFileInfo(absolute).isDir()) return true;
+    if (QFileInfo(absolute).isDir())
+        return true;
     const QString parent = QFileInfo(absolute).path();
-    if (parent != absolute && !makePrivateDirectory(parent)) return false;
-    QDir().mkdir(absolute, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (parent != absolute && !makePrivateDirectory(parent))
+        return false;
+    QDir().mkdir(absolute,
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return QFileInfo(absolute).isDir();
 }
 

@@ -17,14 +17,30 @@ void appendString(QByteArray& out, const QString& text) {
     escaped += u'"';
     for (const QChar c : text) {
         switch (c.unicode()) {
-            case u'"': escaped += u"\\\""; break;
-            case u'\\': escaped += u"\\\\"; break;
-            case u'/': escaped += u"\\/"; break;
-            case u'\n': escaped += u"\\n"; break;
-            case u'\r': escaped += u"\\r"; break;
-            case u'\t': escaped += u"\\t"; break;
-            case u'\b': escaped += u"\\b"; break;
-            case u'\f': escaped += u"\\f"; break;
+            case u'"':
+                escaped += u"\\\"";
+                break;
+            case u'\\':
+                escaped += u"\\\\";
+                break;
+            case u'/':
+                escaped += u"\\/";
+                break;
+            case u'\n':
+                escaped += u"\\n";
+                break;
+            case u'\r':
+                escaped += u"\\r";
+                break;
+            case u'\t':
+                escaped += u"\\t";
+                break;
+            case u'\b':
+                escaped += u"\\b";
+                break;
+            case u'\f':
+                escaped += u"\\f";
+                break;
             default:
                 if (c.unicode() < 0x20) {
                     escaped += QStringLiteral("\\u%1").arg(int(c.unicode()), 4, 16, QChar(u'0'));
@@ -53,7 +69,9 @@ void appendNumber(QByteArray& out, double number) {
     out.append(buffer, result.ptr - buffer);
 }
 
-void appendIndent(QByteArray& out, int depth) { out.append(QByteArray(depth * 2, ' ')); }
+void appendIndent(QByteArray& out, int depth) {
+    out.append(QByteArray(depth * 2, ' '));
+}
 
 void appendValue(QByteArray& out, const QJsonValue& value, JsonStyle style, int depth);
 
@@ -65,12 +83,16 @@ void appendArray(QByteArray& out, const QJsonArray& array, JsonStyle style, int 
     const bool pretty = style == JsonStyle::Pretty;
     out += pretty ? "[\n" : "[";
     for (qsizetype i = 0; i < array.size(); ++i) {
-        if (pretty) appendIndent(out, depth + 1);
+        if (pretty)
+            appendIndent(out, depth + 1);
         appendValue(out, array.at(i), style, depth + 1);
-        if (i + 1 < array.size()) out += ',';
-        if (pretty) out += '\n';
+        if (i + 1 < array.size())
+            out += ',';
+        if (pretty)
+            out += '\n';
     }
-    if (pretty) appendIndent(out, depth);
+    if (pretty)
+        appendIndent(out, depth);
     out += ']';
 }
 
@@ -84,26 +106,42 @@ void appendObject(QByteArray& out, const QJsonObject& object, JsonStyle style, i
     const bool pretty = style == JsonStyle::Pretty;
     out += pretty ? "{\n" : "{";
     for (qsizetype i = 0; i < keys.size(); ++i) {
-        if (pretty) appendIndent(out, depth + 1);
+        if (pretty)
+            appendIndent(out, depth + 1);
         appendString(out, keys.at(i));
         out += pretty ? " : " : ":";
         appendValue(out, object.value(keys.at(i)), style, depth + 1);
-        if (i + 1 < keys.size()) out += ',';
-        if (pretty) out += '\n';
+        if (i + 1 < keys.size())
+            out += ',';
+        if (pretty)
+            out += '\n';
     }
-    if (pretty) appendIndent(out, depth);
+    if (pretty)
+        appendIndent(out, depth);
     out += '}';
 }
 
 void appendValue(QByteArray& out, const QJsonValue& value, JsonStyle style, int depth) {
     switch (value.type()) {
         case QJsonValue::Null:
-        case QJsonValue::Undefined: out += "null"; break;
-        case QJsonValue::Bool: out += value.toBool() ? "true" : "false"; break;
-        case QJsonValue::Double: appendNumber(out, value.toDouble()); break;
-        case QJsonValue::String: appendString(out, value.toString()); break;
-        case QJsonValue::Array: appendArray(out, value.toArray(), style, depth); break;
-        case QJsonValue::Object: appendObject(out, value.toObject(), style, depth); break;
+        case QJsonValue::Undefined:
+            out += "null";
+            break;
+        case QJsonValue::Bool:
+            out += value.toBool() ? "true" : "false";
+            break;
+        case QJsonValue::Double:
+            appendNumber(out, value.toDouble());
+            break;
+        case QJsonValue::String:
+            appendString(out, value.toString());
+            break;
+        case QJsonValue::Array:
+            appendArray(out, value.toArray(), style, depth);
+            break;
+        case QJsonValue::Object:
+            appendObject(out, value.toObject(), style, depth);
+            break;
     }
 }
 

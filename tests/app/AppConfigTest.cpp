@@ -20,7 +20,8 @@ const QString configPath = QStringLiteral(".config/kiroa/config.json");
 
 mode_t modeOf(const QString& path) {
     struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return 0;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
     return info.st_mode & 0777;
 }
 
@@ -60,7 +61,8 @@ TEST_F(AppConfigTest, MissingFileIsCreatedFromTheTemplate) {
 }
 
 TEST_F(AppConfigTest, UnusableFilesGiveDefaultsAndStayUntouched) {
-    for (const QByteArray& file : {QByteArray("[1, 2]"), QByteArray("{broken"), QByteArray("\"text\"")}) {
+    for (const QByteArray& file :
+         {QByteArray("[1, 2]"), QByteArray("{broken"), QByteArray("\"text\"")}) {
         AppConfig expected;
         expected.outputDir = home.path(QStringLiteral("Kiroa"));
         EXPECT_EQ(loadWith(file), expected) << file.constData();
@@ -134,13 +136,15 @@ TEST_F(AppConfigTest, ApiKeyPrefersTheFileAndBaseURLPrefersTheEnvironment) {
         std::optional<QString> baseURL;
     };
     const Case cases[] = {
-        {"file key wins", R"({"openai_api_key": "file"})", "env", std::nullopt, QStringLiteral("file"), std::nullopt},
-        {"empty file key", R"({"openai_api_key": ""})", "env", std::nullopt, QStringLiteral("env"), std::nullopt},
+        {"file key wins", R"({"openai_api_key": "file"})", "env", std::nullopt,
+         QStringLiteral("file"), std::nullopt},
+        {"empty file key", R"({"openai_api_key": ""})", "env", std::nullopt, QStringLiteral("env"),
+         std::nullopt},
         {"empty variable", R"({})", "", std::nullopt, std::nullopt, std::nullopt},
         {"env base wins", R"({"gateway_base_url": "https://file.invalid/v1"})", std::nullopt,
          "https://env.invalid/v1", std::nullopt, QStringLiteral("https://env.invalid/v1")},
-        {"empty base variable", R"({"gateway_base_url": "https://file.invalid/v1"})", std::nullopt, "",
-         std::nullopt, QStringLiteral("https://file.invalid/v1")},
+        {"empty base variable", R"({"gateway_base_url": "https://file.invalid/v1"})", std::nullopt,
+         "", std::nullopt, QStringLiteral("https://file.invalid/v1")},
     };
     for (const Case& c : cases) {
         ScopedEnvironment key("OPENAI_API_KEY", c.keyVariable);

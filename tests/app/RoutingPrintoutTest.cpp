@@ -37,7 +37,11 @@ TEST(RoutingPrintout, PrintsFiveRoutesAndLeavesThePrivateConfigBehind) {
     EXPECT_EQ(QJsonDocument::fromJson(file).object().size(), 5);
     EXPECT_TRUE(file.startsWith("{\n  \"gateway_base_url\" : "));
     struct stat info {};
-    ASSERT_EQ(::stat(QFile::encodeName(home.path(QStringLiteral(".config/kiroa/config.json"))).constData(), &info), 0);
+    ASSERT_EQ(
+        ::stat(
+            QFile::encodeName(home.path(QStringLiteral(".config/kiroa/config.json"))).constData(),
+            &info),
+        0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 

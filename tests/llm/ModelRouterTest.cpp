@@ -24,9 +24,11 @@ TEST(ModelRouter, UnconfiguredRouterGivesEmptyAddressAndKey) {
 
 TEST(ModelRouter, EveryRoleGoesToTheGatewayUnderItsOwnName) {
     ModelRouter router;
-    router.configure(gatewayConfig(QStringLiteral("https://gw.example.invalid/v1/"), QStringLiteral("tok")));
-    const QStringList names = {QStringLiteral("light"), QStringLiteral("heavy"), QStringLiteral("search"),
-                               QStringLiteral("transcribe"), QStringLiteral("image")};
+    router.configure(
+        gatewayConfig(QStringLiteral("https://gw.example.invalid/v1/"), QStringLiteral("tok")));
+    const QStringList names = {QStringLiteral("light"), QStringLiteral("heavy"),
+                               QStringLiteral("search"), QStringLiteral("transcribe"),
+                               QStringLiteral("image")};
     for (int i = 0; i < 5; ++i) {
         const LLMEndpoint endpoint = router.endpoint(allModelRoles[i]);
         EXPECT_EQ(endpoint.model, names[i]);
@@ -46,13 +48,16 @@ TEST(ModelRouter, EveryRoleGoesToTheGatewayUnderItsOwnName) {
 TEST(ModelRouter, ConfigurationWithoutTokenGivesEmptyKey) {
     ModelRouter router;
     router.configure(gatewayConfig(QStringLiteral("https://gw.example.invalid/v1"), std::nullopt));
-    for (ModelRole role : allModelRoles) EXPECT_TRUE(router.endpoint(role).apiKey.isEmpty());
+    for (ModelRole role : allModelRoles)
+        EXPECT_TRUE(router.endpoint(role).apiKey.isEmpty());
 }
 
 TEST(ModelRouter, ConcurrentConfigureAndReadNeverMixTwoConfigurations) {
     ModelRouter router;
-    const AppConfig first = gatewayConfig(QStringLiteral("https://a.invalid/v1"), QStringLiteral("token-a"));
-    const AppConfig second = gatewayConfig(QStringLiteral("https://b.invalid/v1"), QStringLiteral("token-b"));
+    const AppConfig first =
+        gatewayConfig(QStringLiteral("https://a.invalid/v1"), QStringLiteral("token-a"));
+    const AppConfig second =
+        gatewayConfig(QStringLiteral("https://b.invalid/v1"), QStringLiteral("token-b"));
     router.configure(first);
     std::atomic<bool> mixed = false;
     std::vector<std::thread> threads;
@@ -63,18 +68,24 @@ TEST(ModelRouter, ConcurrentConfigureAndReadNeverMixTwoConfigurations) {
                     router.configure(i % 2 ? first : second);
                 } else {
                     const LLMEndpoint e = router.endpoint(ModelRole::heavy);
-                    const bool isA = e.baseURL.contains(u"a.invalid") && e.apiKey == QLatin1String("token-a");
-                    const bool isB = e.baseURL.contains(u"b.invalid") && e.apiKey == QLatin1String("token-b");
-                    if (!isA && !isB) mixed = true;
+                    const bool isA =
+                        e.baseURL.contains(u"a.invalid") && e.apiKey == QLatin1String("token-a");
+                    const bool isB =
+                        e.baseURL.contains(u"b.invalid") && e.apiKey == QLatin1String("token-b");
+                    if (!isA && !isB)
+                        mixed = true;
                 }
             }
         });
     }
-    for (auto& thread : threads) thread.join();
+    for (auto& thread : threads)
+        thread.join();
     EXPECT_FALSE(mixed);
 }
 
-TEST(ModelRouter, SharedInstanceIsOne) { EXPECT_EQ(&ModelRouter::shared(), &ModelRouter::shared()); }
+TEST(ModelRouter, SharedInstanceIsOne) {
+    EXPECT_EQ(&ModelRouter::shared(), &ModelRouter::shared());
+}
 
 }  // namespace
 }  // namespace kiroa

@@ -10,8 +10,8 @@ TEST(MascotCharacter, TableHoldsTheFourCharactersInOrder) {
     ASSERT_EQ(all.size(), 4);
     const QStringList ids = {QStringLiteral("kiro"), QStringLiteral("lily"), QStringLiteral("sora"),
                              QStringLiteral("chloe")};
-    const QStringList names = {QStringLiteral("キロア"), QStringLiteral("vev"), QStringLiteral("vu"),
-                               QStringLiteral("duv")};
+    const QStringList names = {QStringLiteral("キロア"), QStringLiteral("vev"),
+                               QStringLiteral("vu"), QStringLiteral("duv")};
     const QStringList folders = {QStringLiteral("sprites"), QStringLiteral("sprites/lily"),
                                  QStringLiteral("sprites/sora"), QStringLiteral("sprites/chloe")};
     for (int i = 0; i < 4; ++i) {
@@ -20,7 +20,8 @@ TEST(MascotCharacter, TableHoldsTheFourCharactersInOrder) {
         EXPECT_EQ(all[i].spriteSubdir, folders[i]);
         const QStringList lines = all[i].personaBody.split(u'\n');
         ASSERT_EQ(lines.size(), 4) << i;
-        EXPECT_TRUE(lines[0].endsWith(QStringLiteral("頼まれれば調べ物や資料作成もこなす有能なアシスタント。")));
+        EXPECT_TRUE(lines[0].endsWith(
+            QStringLiteral("頼まれれば調べ物や資料作成もこなす有能なアシスタント。")));
         EXPECT_TRUE(lines[1].startsWith(QStringLiteral("一人称は「わたし」。")));
         EXPECT_TRUE(lines[2].startsWith(QStringLiteral("口調: ")));
         EXPECT_TRUE(lines[3].startsWith(QStringLiteral("例: ")));

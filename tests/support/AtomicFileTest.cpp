@@ -15,7 +15,8 @@ namespace {
 
 mode_t modeOf(const QString& path) {
     struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return 0;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
     return info.st_mode & 0777;
 }
 
@@ -39,7 +40,8 @@ TEST(AtomicFile, FailedWriteLeavesThePreviousFileAndNoLeftovers) {
         EXPECT_FALSE(writeFileAtomically(dir + QStringLiteral("/f.json"), QByteArray(4096, 'n')));
     }
     EXPECT_EQ(home.read(QStringLiteral("state/f.json")), "old");
-    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("f.json")});
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("f.json")});
 }
 
 TEST(AtomicFile, ReplacesExistingContentWhole) {

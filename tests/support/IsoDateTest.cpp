@@ -23,9 +23,9 @@ TEST(IsoDate, ParsesZuluAndNumericOffsetsToTheSameInstant) {
 }
 
 TEST(IsoDate, RefusesFractionsAndMalformedTexts) {
-    for (const char* text : {"2026-03-01T00:05:07.5Z", "2026-03-01T00:05:07", "2026-03-01",
-                             "2026-13-01T00:00:00Z", "2026-03-01T25:00:00Z", "", "garbage",
-                             "2026-03-01 00:05:07Z"}) {
+    for (const char* text :
+         {"2026-03-01T00:05:07.5Z", "2026-03-01T00:05:07", "2026-03-01", "2026-13-01T00:00:00Z",
+          "2026-03-01T25:00:00Z", "", "garbage", "2026-03-01 00:05:07Z"}) {
         EXPECT_FALSE(parseIsoDate(QString::fromLatin1(text))) << text;
     }
 }

@@ -12,7 +12,8 @@ namespace {
 TEST(JsonWriter, PrettyFormSortsKeysAndIndentsWithSpacedColons) {
     const QJsonObject object{
         {QStringLiteral("b"), QJsonArray{1, QStringLiteral("x")}},
-        {QStringLiteral("a"), QJsonObject{{QStringLiteral("z"), true}, {QStringLiteral("y"), QJsonValue()}}},
+        {QStringLiteral("a"),
+         QJsonObject{{QStringLiteral("z"), true}, {QStringLiteral("y"), QJsonValue()}}},
         {QStringLiteral("c"), QJsonArray{}},
     };
     EXPECT_EQ(writeJson(object, JsonStyle::Pretty),
@@ -30,14 +31,16 @@ TEST(JsonWriter, PrettyFormSortsKeysAndIndentsWithSpacedColons) {
 }
 
 TEST(JsonWriter, CompactFormHasNoWhitespace) {
-    const QJsonObject object{{QStringLiteral("k"), QJsonArray{1, 2}}, {QStringLiteral("a"), QStringLiteral("v w")}};
+    const QJsonObject object{{QStringLiteral("k"), QJsonArray{1, 2}},
+                             {QStringLiteral("a"), QStringLiteral("v w")}};
     EXPECT_EQ(writeJson(object, JsonStyle::Compact), R"({"a":"v w","k":[1,2]})");
 }
 
 TEST(JsonWriter, StringsEscapeSlashesAndControlsButKeepNonAscii) {
     const QString text = QStringLiteral("a/b \"q\" \\ \n\t\r\b\f\u0001 日本語 🌸");
-    EXPECT_EQ(writeJson(QJsonValue(text), JsonStyle::Compact),
-              QByteArray(R"("a\/b \"q\" \\ \n\t\r\b\f\u0001 )") + QStringLiteral("日本語 🌸\"").toUtf8());
+    EXPECT_EQ(
+        writeJson(QJsonValue(text), JsonStyle::Compact),
+        QByteArray(R"("a\/b \"q\" \\ \n\t\r\b\f\u0001 )") + QStringLiteral("日本語 🌸\"").toUtf8());
 }
 
 TEST(JsonWriter, NumbersAreWholeWithoutFractionElseShortest) {

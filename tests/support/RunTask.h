@@ -43,7 +43,8 @@ QCoro::Task<> drive(QCoro::Task<T> task, std::shared_ptr<TaskState<T>> state) {
         state->error = std::current_exception();
     }
     state->done = true;
-    if (state->loop) state->loop->quit();
+    if (state->loop)
+        state->loop->quit();
 }
 
 }  // namespace detail
@@ -61,9 +62,12 @@ T runTask(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::se
         loop.exec();
         state->loop = nullptr;
     }
-    if (!state->done) throw std::runtime_error("the task did not finish in time");
-    if (state->error) std::rethrow_exception(state->error);
-    if constexpr (!std::is_void_v<T>) return std::move(*state->value);
+    if (!state->done)
+        throw std::runtime_error("the task did not finish in time");
+    if (state->error)
+        std::rethrow_exception(state->error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*state->value);
 }
 
 // Processes events until `condition` holds or `limit` passes; returns whether it holds.
@@ -72,11 +76,13 @@ bool waitUntil(Condition condition, std::chrono::milliseconds limit = std::chron
     QEventLoop loop;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (condition()) loop.quit();
+        if (condition())
+            loop.quit();
     });
     poll.start(5);
     QTimer::singleShot(limit, &loop, &QEventLoop::quit);
-    if (!condition()) loop.exec();
+    if (!condition())
+        loop.exec();
     return condition();
 }
 

@@ -10,7 +10,8 @@ namespace kiroa::test {
 class ScopedEnvironment final {
 public:
     ScopedEnvironment(const char* name, std::optional<QByteArray> value) : variable(name) {
-        if (qEnvironmentVariableIsSet(name)) previous = qgetenv(name);
+        if (qEnvironmentVariableIsSet(name))
+            previous = qgetenv(name);
         if (value) {
             qputenv(name, *value);
         } else {

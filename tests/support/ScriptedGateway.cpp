@@ -61,9 +61,9 @@ ScriptedReply ScriptedReply::toolCall(const QString& id, const QString& name,
 }
 
 ScriptedReply ScriptedReply::error(int status, const QString& message) {
-    return json(QJsonObject{{QStringLiteral("error"),
-                             QJsonObject{{QStringLiteral("message"), message}}}},
-                status);
+    return json(
+        QJsonObject{{QStringLiteral("error"), QJsonObject{{QStringLiteral("message"), message}}}},
+        status);
 }
 
 ScriptedReply ScriptedReply::fromJson(const QJsonObject& object) {
@@ -88,7 +88,8 @@ ScriptedReply ScriptedReply::fromJson(const QJsonObject& object) {
 
 QJsonObject RecordedRequest::toJson() const {
     QJsonObject headerObject;
-    for (auto it = headers.cbegin(); it != headers.cend(); ++it) headerObject.insert(it.key(), it.value());
+    for (auto it = headers.cbegin(); it != headers.cend(); ++it)
+        headerObject.insert(it.key(), it.value());
     QJsonArray partArray;
     for (const MultipartPart& part : parts) {
         partArray.append(QJsonObject{{QStringLiteral("name"), part.name},
@@ -102,7 +103,8 @@ QJsonObject RecordedRequest::toJson() const {
                        {QStringLiteral("headers"), headerObject},
                        {QStringLiteral("body"), QString::fromUtf8(body)},
                        {QStringLiteral("parts"), partArray}};
-    if (json) object.insert(QStringLiteral("json"), *json);
+    if (json)
+        object.insert(QStringLiteral("json"), *json);
     return object;
 }
 
@@ -121,7 +123,8 @@ ScriptedGateway::ScriptedGateway(QString token)
                 [&parts](const httplib::MultipartFormData& header) {
                     parts.append(MultipartPart{QString::fromStdString(header.name),
                                                QString::fromStdString(header.filename),
-                                               QString::fromStdString(header.content_type), {}});
+                                               QString::fromStdString(header.content_type),
+                                               {}});
                     return true;
                 },
                 [&parts](const char* data, std::size_t length) {
@@ -143,10 +146,12 @@ ScriptedGateway::ScriptedGateway(QString token)
     // One request per connection, so stopping never waits for an idle keep-alive connection.
     server->set_keep_alive_max_count(1);
     listeningPort = server->bind_to_any_port("127.0.0.1");
-    if (listeningPort <= 0) throw std::runtime_error("the scripted gateway cannot bind a port");
+    if (listeningPort <= 0)
+        throw std::runtime_error("the scripted gateway cannot bind a port");
     serverThread = std::thread([this] { server->listen_after_bind(); });
     // stop() before the accept loop runs would be lost, and the destructor would wait forever.
-    while (!server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!server->is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 ScriptedGateway::~ScriptedGateway() {
@@ -159,7 +164,9 @@ ScriptedGateway::~ScriptedGateway() {
     serverThread.join();
 }
 
-QString ScriptedGateway::baseURL() const { return url(QStringLiteral("/v1")); }
+QString ScriptedGateway::baseURL() const {
+    return url(QStringLiteral("/v1"));
+}
 
 QString ScriptedGateway::url(const QString& path) const {
     return QStringLiteral("http://127.0.0.1:%1%2").arg(listeningPort).arg(path);
@@ -183,7 +190,8 @@ QList<RecordedRequest> ScriptedGateway::requests() const {
 QList<RecordedRequest> ScriptedGateway::requests(const QString& path) const {
     QList<RecordedRequest> matching;
     for (const RecordedRequest& request : requests()) {
-        if (request.path == path) matching.append(request);
+        if (request.path == path)
+            matching.append(request);
     }
     return matching;
 }
@@ -196,7 +204,8 @@ void ScriptedGateway::onRecorded(std::function<void(const RecordedRequest&)> cal
 std::optional<ScriptedReply> ScriptedGateway::nextReply(const QString& path) {
     std::lock_guard lock(mutex);
     auto found = routes.find(path);
-    if (found == routes.end()) return std::nullopt;
+    if (found == routes.end())
+        return std::nullopt;
     Route& route = found->second;
     if (!route.queue.empty()) {
         ScriptedReply reply = std::move(route.queue.front());
@@ -207,7 +216,8 @@ std::optional<ScriptedReply> ScriptedGateway::nextReply(const QString& path) {
 }
 
 std::optional<ScriptedReply> ScriptedGateway::validate(const RecordedRequest& request) const {
-    if (request.method != QLatin1String("POST")) return std::nullopt;
+    if (request.method != QLatin1String("POST"))
+        return std::nullopt;
     if (request.headers.value(QStringLiteral("authorization")) !=
         QStringLiteral("Bearer ") + bearerToken) {
         return ScriptedReply::error(401, QStringLiteral("Invalid or missing bearer token"));
@@ -215,7 +225,8 @@ std::optional<ScriptedReply> ScriptedGateway::validate(const RecordedRequest& re
     QString model;
     if (!request.parts.isEmpty()) {
         for (const MultipartPart& part : request.parts) {
-            if (part.name == QLatin1String("model")) model = QString::fromUtf8(part.content);
+            if (part.name == QLatin1String("model"))
+                model = QString::fromUtf8(part.content);
         }
     } else if (request.json) {
         model = request.json->value(u"model").toString();
@@ -234,14 +245,16 @@ void ScriptedGateway::handle(const httplib::Request& received, const std::string
     request.method = QString::fromStdString(received.method);
     request.path = QString::fromStdString(received.path);
     for (const auto& [name, value] : received.headers) {
-        request.headers.insert(QString::fromStdString(name).toLower(), QString::fromStdString(value));
+        request.headers.insert(QString::fromStdString(name).toLower(),
+                               QString::fromStdString(value));
     }
     request.body = QByteArray::fromStdString(body);
     request.parts = parts;
     if (parts.isEmpty()) {
         QJsonParseError error;
         const QJsonDocument document = QJsonDocument::fromJson(request.body, &error);
-        if (error.error == QJsonParseError::NoError && document.isObject()) request.json = document.object();
+        if (error.error == QJsonParseError::NoError && document.isObject())
+            request.json = document.object();
     }
 
     std::function<void(const RecordedRequest&)> callback;
@@ -250,21 +263,24 @@ void ScriptedGateway::handle(const httplib::Request& received, const std::string
         recorded.append(request);
         callback = recordedCallback;
     }
-    if (callback) callback(request);
+    if (callback)
+        callback(request);
 
     if (auto refusal = validate(request)) {
         send(*refusal, response);
         return;
     }
     const std::optional<ScriptedReply> reply = nextReply(request.path);
-    send(reply.value_or(ScriptedReply::error(404, QStringLiteral("No scripted reply for ") + request.path)),
+    send(reply.value_or(
+             ScriptedReply::error(404, QStringLiteral("No scripted reply for ") + request.path)),
          response);
 }
 
 void ScriptedGateway::send(const ScriptedReply& reply, httplib::Response& response) {
     if (reply.delay.count() > 0) {
         std::unique_lock lock(mutex);
-        if (stopping.wait_for(lock, reply.delay, [this] { return stopped; })) return;
+        if (stopping.wait_for(lock, reply.delay, [this] { return stopped; }))
+            return;
     }
     response.status = reply.status;
     const std::string contentType = reply.contentType.toStdString();
@@ -280,7 +296,8 @@ void ScriptedGateway::send(const ScriptedReply& reply, httplib::Response& respon
             contentType, [this, body](std::size_t offset, httplib::DataSink& sink) {
                 {
                     std::lock_guard lock(mutex);
-                    if (stopped) return false;
+                    if (stopped)
+                        return false;
                 }
                 if (offset >= endlessLimit || body->empty()) {
                     sink.done();

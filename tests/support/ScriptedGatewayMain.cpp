@@ -33,7 +33,8 @@ QString argument(const QStringList& arguments, const QString& name) {
 
 int main(int argc, char** argv) {
     QStringList arguments;
-    for (int i = 1; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
     const QString scriptPath = argument(arguments, QStringLiteral("--script"));
     const QString recordPath = argument(arguments, QStringLiteral("--record"));
     const QString portPath = argument(arguments, QStringLiteral("--port-file"));
@@ -71,7 +72,8 @@ int main(int argc, char** argv) {
     }
     std::mutex recordMutex;
     gateway.onRecorded([&](const RecordedRequest& request) {
-        if (!record.isOpen()) return;
+        if (!record.isOpen())
+            return;
         std::lock_guard lock(recordMutex);
         record.write(QJsonDocument(request.toJson()).toJson(QJsonDocument::Compact) + '\n');
         record.flush();

@@ -13,7 +13,8 @@ httplib::Headers bearer(const QString& token) {
 
 TEST(ScriptedGateway, RefusesWhatARealGatewayRefuses) {
     ScriptedGateway gateway;
-    gateway.setFallback(QStringLiteral("/v1/chat/completions"), ScriptedReply::chatContent(QStringLiteral("hi")));
+    gateway.setFallback(QStringLiteral("/v1/chat/completions"),
+                        ScriptedReply::chatContent(QStringLiteral("hi")));
     httplib::Client client("127.0.0.1", gateway.port());
 
     struct Case {
@@ -30,7 +31,8 @@ TEST(ScriptedGateway, RefusesWhatARealGatewayRefuses) {
         {"accepted", bearer(gateway.token()), R"({"model":"heavy","messages":[]})", 200},
     };
     for (const Case& c : cases) {
-        const auto result = client.Post("/v1/chat/completions", c.headers, c.body, "application/json");
+        const auto result =
+            client.Post("/v1/chat/completions", c.headers, c.body, "application/json");
         ASSERT_TRUE(result) << c.name;
         EXPECT_EQ(result->status, c.status) << c.name;
         if (c.status != 200) {
@@ -51,7 +53,7 @@ TEST(ScriptedGateway, AnswersQueuedRepliesInOrderThenTheFallback) {
     std::string last;
     for (int i = 0; i < 4; ++i) {
         const auto result = client.Post("/v1/chat/completions", bearer(gateway.token()),
-                                         R"({"model":"light"})", "application/json");
+                                        R"({"model":"light"})", "application/json");
         ASSERT_TRUE(result);
         statuses.push_back(result->status);
         last = result->body;
@@ -63,8 +65,9 @@ TEST(ScriptedGateway, AnswersQueuedRepliesInOrderThenTheFallback) {
 
 TEST(ScriptedGateway, RecordsHeadersJsonAndMultipartPartsInOrder) {
     ScriptedGateway gateway;
-    gateway.setFallback(QStringLiteral("/v1/audio/transcriptions"),
-                        ScriptedReply::json(QJsonObject{{QStringLiteral("text"), QStringLiteral("x")}}));
+    gateway.setFallback(
+        QStringLiteral("/v1/audio/transcriptions"),
+        ScriptedReply::json(QJsonObject{{QStringLiteral("text"), QStringLiteral("x")}}));
     httplib::Client client("127.0.0.1", gateway.port());
     const std::string body =
         "--B\r\nContent-Disposition: form-data; name=\"model\"\r\n\r\ntranscribe\r\n"
@@ -76,9 +79,11 @@ TEST(ScriptedGateway, RecordsHeadersJsonAndMultipartPartsInOrder) {
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 200);
 
-    const QList<RecordedRequest> recorded = gateway.requests(QStringLiteral("/v1/audio/transcriptions"));
+    const QList<RecordedRequest> recorded =
+        gateway.requests(QStringLiteral("/v1/audio/transcriptions"));
     ASSERT_EQ(recorded.size(), 1);
-    EXPECT_EQ(recorded[0].headers.value(QStringLiteral("authorization")), QStringLiteral("Bearer test-token"));
+    EXPECT_EQ(recorded[0].headers.value(QStringLiteral("authorization")),
+              QStringLiteral("Bearer test-token"));
     ASSERT_EQ(recorded[0].parts.size(), 3);
     EXPECT_EQ(recorded[0].parts[0].name, QStringLiteral("model"));
     EXPECT_EQ(recorded[0].parts[1].content, "ja");
@@ -94,9 +99,11 @@ TEST(ScriptedGateway, StopsPromptlyWhileAReplyIsStillDelayed) {
     gateway->setFallback(QStringLiteral("/v1/chat/completions"), slow);
     std::thread caller([port = gateway->port(), token = gateway->token()] {
         httplib::Client client("127.0.0.1", port);
-        client.Post("/v1/chat/completions", bearer(token), R"({"model":"light"})", "application/json");
+        client.Post("/v1/chat/completions", bearer(token), R"({"model":"light"})",
+                    "application/json");
     });
-    while (gateway->requests().isEmpty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (gateway->requests().isEmpty())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const auto started = std::chrono::steady_clock::now();
     gateway.reset();
     caller.join();

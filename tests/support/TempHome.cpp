@@ -9,7 +9,8 @@
 namespace kiroa::test {
 
 TempHome::TempHome() : appPaths{dir.path()} {
-    if (!dir.isValid()) throw std::runtime_error("cannot create a temporary home folder");
+    if (!dir.isValid())
+        throw std::runtime_error("cannot create a temporary home folder");
 }
 
 QString TempHome::path(const QString& relative) const {
@@ -27,7 +28,8 @@ void TempHome::write(const QString& relative, const QByteArray& bytes) const {
 
 QByteArray TempHome::read(const QString& relative) const {
     QFile file(path(relative));
-    if (!file.open(QIODevice::ReadOnly)) return {};
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
     return file.readAll();
 }
 
