@@ -1,0 +1,18 @@
+#include "mascot/ScaledSpriteCache.h"
+
+namespace kiroa {
+
+ScaledSpriteCache::ScaledSpriteCache(qsizetype maxBytes) : cache(maxBytes) {}
+
+QImage ScaledSpriteCache::scaled(const QImage& image, QSize pixelSize) {
+    const Key key{.image = image.cacheKey(), .size = pixelSize};
+    if (const QImage* cached = cache.object(key))
+        return *cached;
+    // Smooth scaling interpolates premultiplied colours, so transparent pixels leave no fringe.
+    const QImage result = image.scaled(pixelSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // An image larger than the whole budget is returned without being kept.
+    cache.insert(key, new QImage(result), result.sizeInBytes());
+    return result;
+}
+
+}  // namespace kiroa
