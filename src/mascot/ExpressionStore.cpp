@@ -94,8 +94,7 @@ ExpressionStore::ExpressionStore(const MascotCharacter& character, const QString
 }
 
 QString ExpressionStore::resourcePath(const QString& relative) const {
-    // Without a bundle there is nothing to read; never fall back to paths from the file system
-    // root.
+    // Without a bundle there is nothing to read, rather than paths below the file system root.
     if (bundleRoot.isEmpty())
         return {};
     return bundleRoot + u'/' + relative;

@@ -112,6 +112,7 @@ TEST_F(ExpressionStoreTest, VariantKeysMustBeDecimalIntegers) {
     } cases[] = {
         {"7", 7},
         {"007", 7},
+        {"010", 10},
         {"+7", 7},
         {"-3", -3},
         {"9223372036854775807", std::numeric_limits<qint64>::max()},
