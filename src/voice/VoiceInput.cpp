@@ -13,6 +13,8 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include <utility>
+
 namespace kiroa {
 namespace {
 
@@ -144,17 +146,17 @@ QCoro::Task<std::optional<QString>> VoiceInput::stopAndTranscribe() {
         co_return std::nullopt;
     }
 
-    setTranscribing(true);
+    countTranscription(+1);
     std::optional<QString> text;
     try {
         QString uploaded = path;
         text = co_await transcribe(std::move(uploaded));
     } catch (...) {
-        text.reset();
+        // Every failure ends without text.
     }
     QFile::remove(path);
     if (self)
-        setTranscribing(false);
+        countTranscription(-1);
     co_return text;
 }
 
@@ -213,11 +215,11 @@ void VoiceInput::setRecording(bool value) {
     emit isRecordingChanged(value);
 }
 
-void VoiceInput::setTranscribing(bool value) {
-    if (transcribing == value)
-        return;
-    transcribing = value;
-    emit isTranscribingChanged(value);
+void VoiceInput::countTranscription(int change) {
+    const bool before = isTranscribing();
+    transcriptions += change;
+    if (isTranscribing() != before)
+        emit isTranscribingChanged(isTranscribing());
 }
 
 void VoiceInput::markUnavailable() {

@@ -43,7 +43,9 @@ public:
     ~VoiceInput() override;
 
     bool isRecording() const { return recording; }
-    bool isTranscribing() const { return transcribing; }
+    // True while at least one upload is in flight (a new recording may be released before the
+    // previous transcription has come back).
+    bool isTranscribing() const { return transcriptions > 0; }
     // False once the microphone was refused or no recorder could be made; stays false.
     bool available() const { return availableFlag; }
     const AppConfig& config() const { return appConfig; }
@@ -73,7 +75,7 @@ private:
 
     QCoro::Task<> beginRecording();
     void setRecording(bool value);
-    void setTranscribing(bool value);
+    void countTranscription(int change);
     void markUnavailable();
 
     AppConfig appConfig;
@@ -84,7 +86,7 @@ private:
     // that release does nothing.
     StartState startTask = StartState::none;
     bool recording = false;
-    bool transcribing = false;
+    int transcriptions = 0;
     bool availableFlag = true;
 };
 

@@ -2,13 +2,10 @@
 
 #include "platform/AudioRecorder.h"
 
-#include <QFile>
-#include <QTimer>
+#include <QObject>
 
 #include <memory>
 #include <vector>
-
-#include <qcoro/qcorosignal.h>
 
 namespace kiroa::test {
 
@@ -24,7 +21,9 @@ struct FakeRecording {
 
 // The microphone seam: answers the permission at once or when the test says so, and makes
 // recorders that write `fileBytes` to their file at once.
-class FakeAudioInput final : public AudioInput {
+class FakeAudioInput final : public QObject, public AudioInput {
+    Q_OBJECT
+
 public:
     bool permission = true;
     // The permission request waits for answerPermission().
@@ -36,54 +35,14 @@ public:
         QByteArrayLiteral("RIFF\x24\x00\x00\x00WAVEfmt fake-samples\r\n--\x00\xff");
     std::vector<std::shared_ptr<FakeRecording>> recordings;
 
-    FakeAudioInput() { answer.setSingleShot(true); }
+    void answerPermission(bool granted);
 
-    void answerPermission(bool granted) {
-        permission = granted;
-        answer.start(0);
-    }
-
-    QCoro::Task<bool> requestPermission() override {
-        ++permissionRequests;
-        if (holdPermission) {
-            auto answered = qCoro(&answer, &QTimer::timeout);
-            co_await answered;
-        }
-        co_return permission;
-    }
-
+    QCoro::Task<bool> requestPermission() override;
     std::unique_ptr<AudioRecorder> createRecorder(const QString& path,
-                                                  const AudioRecordingSettings& settings) override {
-        if (failCreation)
-            return nullptr;
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(fileBytes) != fileBytes.size())
-            return nullptr;
-        auto state = std::make_shared<FakeRecording>();
-        state->path = path;
-        state->settings = settings;
-        recordings.push_back(state);
-        return std::make_unique<Recorder>(state, failRecord);
-    }
+                                                  const AudioRecordingSettings& settings) override;
 
-private:
-    class Recorder final : public AudioRecorder {
-    public:
-        Recorder(std::shared_ptr<FakeRecording> state, bool fail)
-            : state(std::move(state)), fail(fail) {}
-        bool record() override {
-            state->recording = !fail;
-            return !fail;
-        }
-        void stop() override { state->stopped = true; }
-        double currentTime() const override { return state->seconds; }
-
-    private:
-        std::shared_ptr<FakeRecording> state;
-        bool fail;
-    };
-
-    QTimer answer;
+signals:
+    void permissionAnswered();
 };
 
 }  // namespace kiroa::test

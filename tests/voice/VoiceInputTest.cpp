@@ -293,6 +293,34 @@ TEST_F(VoiceInputTest, AReleaseWhileTheStartIsPendingWaitsForIt) {
     EXPECT_TRUE(filesInTemp().isEmpty());
 }
 
+TEST_F(VoiceInputTest, ItStaysTranscribingUntilTheLastOfTwoOverlappingUploadsEnds) {
+    ScriptedReply slow = transcript(QStringLiteral("一つ目"));
+    slow.delay = std::chrono::milliseconds(300);
+    gateway.enqueue(transcriptionPath, slow);
+    gateway.enqueue(transcriptionPath, transcript(QStringLiteral("二つ目")));
+    const auto voice = makeVoice(config);
+
+    QStringList texts;
+    auto release = [&]() -> QCoro::Task<> {
+        const std::optional<QString> text = co_await voice->stopAndTranscribe();
+        texts.append(text.value_or(QStringLiteral("none")));
+    };
+    voice->start();
+    fake->recordings.back()->seconds = 1.0;
+    release();
+    ASSERT_TRUE(test::waitUntil([&] { return gateway.requests().size() == 1; }));
+    voice->start();
+    fake->recordings.back()->seconds = 1.0;
+    release();
+
+    ASSERT_TRUE(test::waitUntil([&] { return texts.size() == 1; }));
+    EXPECT_EQ(texts, QStringList{QStringLiteral("二つ目")});
+    EXPECT_TRUE(voice->isTranscribing());
+    ASSERT_TRUE(test::waitUntil([&] { return texts.size() == 2; }));
+    EXPECT_FALSE(voice->isTranscribing());
+    EXPECT_TRUE(filesInTemp().isEmpty());
+}
+
 TEST_F(VoiceInputTest, ARefusedMicrophoneOrRecorderMakesItUnavailable) {
     struct Case {
         const char* name;
