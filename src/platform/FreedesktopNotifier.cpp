@@ -38,8 +38,7 @@ FreedesktopNotifier::FreedesktopNotifier(const QDBusConnection& bus, QObject* pa
         return;
     auto* events = new NotificationSignals(bus, this);
     connect(events, &NotificationSignals::ActionInvoked, this, &FreedesktopNotifier::actionInvoked);
-    connect(events, &NotificationSignals::NotificationClosed, this,
-            [this](uint id, uint) { closed(id); });
+    connect(events, &NotificationSignals::NotificationClosed, this, &FreedesktopNotifier::closed);
 }
 
 void FreedesktopNotifier::post(const Notification& notification) {
