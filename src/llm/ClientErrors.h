@@ -53,6 +53,7 @@ public:
         connectionRefused,
         hostNotFound,
         connectionLost,
+        notConnected,
         cancelled,
         invalidURL,
         malformedReply,
