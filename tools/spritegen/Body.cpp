@@ -344,7 +344,8 @@ void drawLegs(QPainter& p, const Look& look, const Pose& pose, qreal hipDrop) {
             // Draw the far leg (viewer's right hip) first.
             for (const qreal side : {1.0, -1.0}) {
                 const qreal angle = kStrideDegrees * s * side;
-                const QPointF hip(kCentreX - 8 * side, hipY);
+                // Each leg hangs from the hip on the side it swings to, so the legs never cross.
+                const QPointF hip(kCentreX + (angle >= 0 ? 7 : -7), hipY);
                 QPointF ankle = along(hip, angle, kLegLength);
                 const bool swinging = angle < 0 && std::abs(s) < 1;
                 QList<QPointF> joints{hip};

@@ -156,7 +156,7 @@ void drawBlush(QPainter& p, const Palette& c, qreal strength, qreal turn) {
     tint.setAlphaF(static_cast<float>(std::min(0.9, 0.5 * strength)));
     const QColor hatch = shadeOf(c.cheek, 0.22);
     for (const bool left : {true, false}) {
-        const QPointF centre = (left ? kCheekLeft : kCheekRight) + QPointF(16 * turn, 0);
+        const QPointF centre = (left ? kCheekLeft : kCheekRight) + QPointF(10 * turn, 0);
         const qreal sx = eyeWidthScale(left, turn);
         p.fillPath(ellipse(centre, 26 * sx, 13), tint);
         for (const qreal dx : {-10.0, 0.0, 10.0}) {
@@ -184,7 +184,7 @@ QPainterPath openMouth(QPointF m, qreal halfWidth, qreal top, qreal depth) {
 }
 
 void drawMouth(QPainter& p, Mouth mouth, qreal turn) {
-    const QPointF m = kMouth + QPointF(26 * turn, 0);
+    const QPointF m = kMouth + QPointF(16 * turn, 0);
     auto line = [&](const QPainterPath& path) { strokeLine(p, path, 4.5, kMouthLine); };
     switch (mouth) {
         case Mouth::Smile: {
@@ -289,7 +289,7 @@ BrowShape browFor(Brows brows, bool left) {
 }  // namespace
 
 QPointF eyeCentre(bool left, qreal turn) {
-    return (left ? kEyeLeft : kEyeRight) + QPointF((left ? 18 : 20) * turn, 0);
+    return (left ? kEyeLeft : kEyeRight) + QPointF((left ? 12 : 6) * turn, 0);
 }
 
 void drawFace(QPainter& p, const Look& look, const Face& face, const QPainterPath& bangs) {

@@ -74,7 +74,8 @@ QList<Entry> idlePoses() {
         {QStringLiteral("idle"), pose(kSoft, arm({268, 414}), arm({292, 414})), true, true,
          Motion::Sway},
         {QStringLiteral("idle"),
-         tilted(pose(withGaze(kSoft, {0.15, 0}), arm({212, 430}), arm({394, 326}, Hand::Open, 22)),
+         tilted(pose(withGaze(kSoft, {0.15, 0}), arm({212, 430}),
+                     overFace(arm({408, 332}, Hand::Open, 24))),
                 4),
          true, true, Motion::Wave},
         {QStringLiteral("idle"),
@@ -122,8 +123,9 @@ QList<Entry> moodPoses() {
                      {Symbol::Question}),
                 11)},
         {QStringLiteral("surprised"),
-         pose(face(EyeShape::Wide, Brows::Raised, Mouth::SmallO), arm({176, 318}, Hand::Open, -15),
-              arm({384, 318}, Hand::Open, 15), {Symbol::Exclamation, Symbol::Shock})},
+         pose(face(EyeShape::Wide, Brows::Raised, Mouth::SmallO),
+              overFace(arm({164, 306}, Hand::Open, -20)), overFace(arm({396, 306}, Hand::Open, 20)),
+              {Symbol::Exclamation, Symbol::Shock})},
         {QStringLiteral("troubled"),
          tilted(
              pose(withGaze(face(EyeShape::Open, Brows::Worried, Mouth::Pout), {0.35, 0.25}, 0.15),
@@ -168,6 +170,7 @@ QList<Pose> walkCycle() {
         p.legs = Legs::Stride;
         p.stride = s;
         p.hairSway = -3 * s;
+        p.lean = 3;
         frames.append(p);
     }
     return frames;

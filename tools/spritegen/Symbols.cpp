@@ -135,7 +135,8 @@ void drawSymbol(QPainter& p, const Look& look, const Face& face, Symbol symbol) 
             }
             break;
         case Symbol::Z:
-            drawZ(p, around(150, -104), 34);
+            drawZ(p, around(140, -94), 28);
+            drawZ(p, around(180, -134), 40);
             break;
         case Symbol::Zzz:
             drawZ(p, around(122, -70), 24);
