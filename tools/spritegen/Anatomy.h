@@ -34,7 +34,7 @@ inline constexpr QPointF kCheekRight{348, 260};
 inline constexpr qreal kLegLength = 142;  // hip to ankle
 inline constexpr qreal kAnkle = 612;
 
-// How far the head and shoulders sink when she sits curled up.
-inline constexpr qreal kSittingDrop = 160;
+// How far the head and body sink when she sits on the floor.
+inline constexpr qreal kSittingDrop = 134;
 
 }  // namespace kiroa::spritegen::anatomy

@@ -6,6 +6,7 @@
 
 #include <QLineF>
 #include <QPainter>
+#include <QTransform>
 
 #include <cmath>
 
@@ -364,16 +365,18 @@ void drawLegs(QPainter& p, const Look& look, const Pose& pose, qreal hipDrop) {
     }
 }
 
-void drawTorso(QPainter& p, const Look& look) {
+void drawTorso(QPainter& p, const Look& look, bool withLegwear) {
     const Palette& c = look.palette;
     drawNeck(p, c);
     switch (look.outfit) {
         case Outfit::SailorSkirt:
-            drawSkirt(p, look, 504, 0);
+            if (withLegwear)
+                drawSkirt(p, look, 504, 0);
             fillOutlined(p, blouse(418), c.top, mix(lineOf(c.trim), c.skinLine, 0.5));
             break;
         case Outfit::Pinafore: {
-            drawSkirt(p, look, 506, 8);
+            if (withLegwear)
+                drawSkirt(p, look, 506, 8);
             const QPainterPath top = blouse(418);
             p.fillPath(top, c.cloth);
             fillInside(p, top, ellipse({334, 380}, 26, 60), c.clothShade);
@@ -381,7 +384,8 @@ void drawTorso(QPainter& p, const Look& look) {
             break;
         }
         case Outfit::Sporty: {
-            drawShorts(p, look);
+            if (withLegwear)
+                drawShorts(p, look);
             const QPainterPath jacket = blouse(444);
             p.fillPath(jacket, c.top);
             fillInside(p, jacket, ellipse({336, 390}, 22, 70), c.topShade);
@@ -392,7 +396,8 @@ void drawTorso(QPainter& p, const Look& look) {
             break;
         }
         case Outfit::Blazer: {
-            drawSkirt(p, look, 494, -4);
+            if (withLegwear)
+                drawSkirt(p, look, 494, -4);
             const QPainterPath top = blouse(418);
             p.fillPath(top, c.cloth);
             fillInside(p, top, ellipse({334, 380}, 24, 60), c.clothShade);
@@ -490,24 +495,31 @@ void drawProp(QPainter& p, const Look& look, Prop prop) {
     }
 }
 
-void drawSittingLegs(QPainter& p, const Look& look) {
+void drawSittingLap(QPainter& p, const Look& look) {
     const Palette& c = look.palette;
-    QPainterPath spread;
-    spread.moveTo(198, 556);
-    spread.quadTo(280, 530, 362, 556);
-    spread.cubicTo(384, 586, 396, 616, 404, kGround);
-    spread.lineTo(156, kGround);
-    spread.cubicTo(164, 616, 176, 586, 198, 556);
-    spread.closeSubpath();
-    p.fillPath(spread, c.cloth);
-    fillInside(p, spread, ellipse({350, 620}, 60, 60), c.clothShade);
-    outline(p, spread, lineOf(c.cloth));
+    const qreal waist = 406 + kSittingDrop;
+    // Feet tucked out to both sides, half under the skirt.
     for (const qreal side : {-1.0, 1.0}) {
-        const QPointF knee(kCentreX + 23 * side, 484);
-        const QPointF ankle(kCentreX + 25 * side, kAnkle);
-        drawLeg(p, look, {knee, ankle}, 40);
-        drawShoe(p, look, frontShoe({ankle.x() + 2 * side, kGround}, 0));
+        QPainterPath shoe = sideShoe({0, kGround});
+        shoe = QTransform().translate(kCentreX + 118 * side, 0).scale(side, 1).map(shoe);
+        drawShoe(p, look, shoe);
     }
+    QPainterPath lap;
+    lap.moveTo(236, waist);
+    lap.lineTo(324, waist);
+    lap.cubicTo(364, waist + 24, 404, waist + 60, 416, kGround);
+    lap.lineTo(144, kGround);
+    lap.cubicTo(156, waist + 60, 196, waist + 24, 236, waist);
+    lap.closeSubpath();
+    p.fillPath(lap, c.cloth);
+    fillInside(p, lap, ellipse({372, kGround}, 60, 70), c.clothShade);
+    for (const qreal dx : {-52.0, 0.0, 52.0}) {
+        QPainterPath fold({kCentreX + dx * 0.4, waist + 14});
+        fold.lineTo(kCentreX + dx, kGround - 6);
+        fillInside(p, lap, QPainterPathStroker(QPen(Qt::black, 3)).createStroke(fold),
+                   shadeOf(c.cloth, 0.3));
+    }
+    outline(p, lap, lineOf(c.cloth));
 }
 
 }  // namespace kiroa::spritegen

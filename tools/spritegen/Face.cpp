@@ -307,7 +307,7 @@ void drawFace(QPainter& p, const Look& look, const Face& face, const QPainterPat
 void drawBrows(QPainter& p, const Look& look, const Face& face) {
     for (const bool left : {true, false}) {
         const BrowShape shape = browFor(face.brows, left);
-        const QPointF base = eyeCentre(left, face.turn) + QPointF(0, -52);
+        const QPointF base = eyeCentre(left, face.turn) + QPointF(0, -48);
         // Written for the left brow (inner end to the right); mirror for the right one.
         const qreal flip = left ? 1 : -1;
         const qreal sx = eyeWidthScale(left, face.turn);

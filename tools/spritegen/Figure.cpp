@@ -67,20 +67,18 @@ void drawStanding(QPainter& p, const Look& look, const Pose& pose) {
     drawSymbols(p, look, pose);
 }
 
-// Curled up on the ground, hugging her knees, the head resting on them.
+// Sitting on the floor, hands in the lap, nodding off.
 void drawSitting(QPainter& p, const Look& look, const Pose& pose) {
     p.save();
     p.translate(0, kSittingDrop);
     withHead(p, pose, [&] { drawBackHair(p, look, pose.hairSway); });
-    drawTorso(p, look);
     p.restore();
-    drawSittingLegs(p, look);
-    p.save();
+    drawSittingLap(p, look);
     p.translate(0, kSittingDrop);
+    drawTorso(p, look, false);
     drawArms(p, look, pose, false, false);
     drawHead(p, look, pose);
     drawSymbols(p, look, pose);
-    p.restore();
 }
 
 }  // namespace

@@ -181,9 +181,9 @@ QPainterPath curlyBangs() {
 
 QPainterPath bluntBangs() {
     QPainterPath p = cap();
-    const QList<QPointF> edge = {{402, 172}, {372, 170}, {366, 160}, {332, 172},
-                                 {326, 162}, {290, 172}, {284, 162}, {248, 172},
-                                 {242, 162}, {210, 172}, {204, 164}, {162, 174}};
+    const QList<QPointF> edge = {{402, 164}, {372, 162}, {366, 152}, {332, 164},
+                                 {326, 154}, {290, 164}, {284, 154}, {248, 164},
+                                 {242, 154}, {210, 164}, {204, 156}, {162, 166}};
     for (const QPointF& point : edge)
         p.lineTo(point);
     p.closeSubpath();

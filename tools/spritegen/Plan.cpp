@@ -154,9 +154,9 @@ QList<Entry> moodPoses() {
 }
 
 Entry sleeping() {
-    Pose p = tilted(pose(face(EyeShape::Closed, Brows::Relaxed, Mouth::Hum), arm({266, 408}),
-                         arm({294, 408}), {Symbol::Zzz}),
-                    8);
+    Pose p = tilted(pose(face(EyeShape::Closed, Brows::Relaxed, Mouth::Hum), arm({264, 404}),
+                         arm({296, 404}), {Symbol::Zzz}),
+                    10);
     p.legs = Legs::Sit;
     return {QStringLiteral("sleeping"), p, false, true};
 }
@@ -188,10 +188,10 @@ Pose moved(Pose p, Motion motion, int step) {
             QTransform swing;
             const QPointF elbow(360, 380);
             swing.translate(elbow.x(), elbow.y());
-            swing.rotate(11 * step);
+            swing.rotate(8 * step);
             swing.translate(-elbow.x(), -elbow.y());
             p.right.hand = swing.map(p.right.hand);
-            p.right.fingers += 11 * step;
+            p.right.fingers += 8 * step;
             break;
         }
         case Motion::Tilt:

@@ -122,8 +122,8 @@ void drawSymbol(QPainter& p, const Look& look, const Face& face, Symbol symbol) 
             drawBurst(p, around(-112, -118), -62, 22, QColor(255, 120, 90));
             break;
         case Symbol::Effort:
-            drawBurst(p, around(-140, -70), -88, 24, QColor(255, 150, 60));
-            drawBurst(p, around(140, -70), 32, 24, QColor(255, 150, 60));
+            drawBurst(p, around(-178, 6), -112, 22, QColor(255, 150, 60));
+            drawBurst(p, around(178, 6), 56, 22, QColor(255, 150, 60));
             break;
         case Symbol::Sweat:
             drawDrop(p, around(132, -84), 40, 8);
