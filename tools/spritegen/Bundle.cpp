@@ -56,7 +56,8 @@ QString labelOf(const SpriteSpec& sprite) {
 void runJob(const Job& job, Problems& problems) {
     const QImage image = renderSprite(*job.look, job.sprite->pose);
     QImageWriter writer(job.path, "png");
-    writer.setCompression(1);
+    // zlib level 2: a tenth of the raw size at nearly the speed of no compression.
+    writer.setQuality(80);
     if (!writer.write(image))
         problems.add(job.path + QStringLiteral(": ") + writer.errorString());
     if (job.cell == nullptr)
