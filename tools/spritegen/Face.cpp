@@ -136,8 +136,9 @@ void drawEye(QPainter& p, const Look& look, const Eye& eye, bool left, qreal tur
             drawFlick(p, c, e + QPointF(24 * sx * outward, 4), outward);
             break;
         case EyeShape::Smiling:
-            strokeArc(p, e + QPointF(-23 * sx, 14), e + QPointF(0, -18), e + QPointF(23 * sx, 14),
-                      7, c.lash);
+            // A lowered lid squeezes the arch flatter.
+            strokeArc(p, e + QPointF(-23 * sx, 14), e + QPointF(0, -18 + 14 * eye.lid),
+                      e + QPointF(23 * sx, 14), 7, c.lash);
             break;
         case EyeShape::Heart: {
             const QColor red(240, 78, 124);

@@ -176,6 +176,16 @@ QList<Pose> walkCycle() {
     return frames;
 }
 
+// The eye of a blink frame: open eyes close; eyes already closed in a smile squeeze a little.
+Eye blinking(Eye eye) {
+    if (eye.shape == EyeShape::Smiling) {
+        eye.lid = 1;
+    } else {
+        eye.shape = EyeShape::Closed;
+    }
+    return eye;
+}
+
 Pose moved(Pose p, Motion motion, int step) {
     switch (motion) {
         case Motion::None:
@@ -221,8 +231,8 @@ Plan buildPlan() {
         VariantIds& variant = plan.variants[base];
         if (entry.blink) {
             Pose blink = entry.pose;
-            blink.face.left.shape = EyeShape::Closed;
-            blink.face.right.shape = EyeShape::Closed;
+            blink.face.left = blinking(blink.face.left);
+            blink.face.right = blinking(blink.face.right);
             plan.sprites.append({base + 1, entry.state, QStringLiteral("blink"), base, blink});
             variant.blink = base + 1;
         }
