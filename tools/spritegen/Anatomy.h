@@ -28,8 +28,8 @@ inline constexpr qreal kHandRadius = 17;
 inline constexpr QPointF kEyeLeft{228, 222};
 inline constexpr QPointF kEyeRight{332, 222};
 inline constexpr QPointF kMouth{280, 277};
-inline constexpr QPointF kCheekLeft{212, 260};
-inline constexpr QPointF kCheekRight{348, 260};
+inline constexpr QPointF kCheekLeft{208, 266};
+inline constexpr QPointF kCheekRight{352, 266};
 
 inline constexpr qreal kLegLength = 142;  // hip to ankle
 inline constexpr qreal kAnkle = 612;

@@ -184,6 +184,18 @@ QPainterPath openMouth(QPointF m, qreal halfWidth, qreal top, qreal depth) {
     return mouth;
 }
 
+// An open mouth whose corners turn down.
+QPainterPath glumMouth(QPointF m, qreal halfWidth, qreal height) {
+    const QPointF left = m + QPointF(-halfWidth, height * 0.45);
+    QPainterPath mouth(left);
+    mouth.cubicTo(m + QPointF(-halfWidth * 0.8, -height * 0.55),
+                  m + QPointF(halfWidth * 0.8, -height * 0.55),
+                  m + QPointF(halfWidth, height * 0.45));
+    mouth.quadTo(m + QPointF(0, height * 0.6), left);
+    mouth.closeSubpath();
+    return mouth;
+}
+
 void drawMouth(QPainter& p, Mouth mouth, qreal turn) {
     const QPointF m = kMouth + QPointF(16 * turn, 0);
     auto line = [&](const QPainterPath& path) { strokeLine(p, path, 4.5, kMouthLine); };
@@ -208,6 +220,12 @@ void drawMouth(QPainter& p, Mouth mouth, qreal turn) {
             fillMouth(p, o, m + QPointF(0, 14), 9);
             break;
         }
+        case Mouth::GlumHalf:
+            fillMouth(p, glumMouth(m, 13, 14), m + QPointF(0, 8), 5);
+            break;
+        case Mouth::GlumOpen:
+            fillMouth(p, glumMouth(m, 15, 24), m + QPointF(0, 12), 8);
+            break;
         case Mouth::SmallO:
             fillMouth(p, ellipse(m + QPointF(0, 4), 9, 12), m + QPointF(0, 12), 5);
             break;

@@ -40,7 +40,7 @@ Palette paletteFor(const Choice& c, const QColor& accent, const QColor& cheek) {
     p.irisLight = lightOf(c.iris, 0.55);
     p.lash = mix(lineOf(accent), rgb(48, 30, 40), 0.6);
     // Cool cheek colours read as bruises on skin; warm them a little towards pink.
-    p.cheek = mix(cheek, rgb(255, 140, 165), 0.35);
+    p.cheek = mix(cheek, rgb(255, 140, 165), 0.5);
     p.top = c.top;
     p.topShade = shadeOf(c.top, 0.12);
     p.cloth = c.cloth;
@@ -67,7 +67,7 @@ QList<Look> allLooks() {
          rgb(250, 252, 255), rgb(46, 62, 112), rgb(92, 168, 230), rgb(255, 196, 60),
          rgb(255, 255, 255), rgb(92, 168, 230)},
         {"chloe", HairStyle::Bob, Ornament::BigRibbon, Outfit::Blazer, 0.32, rgb(124, 84, 204),
-         rgb(255, 255, 255), rgb(68, 60, 104), rgb(255, 255, 255), rgb(132, 70, 214),
+         rgb(255, 255, 255), rgb(80, 70, 122), rgb(255, 255, 255), rgb(132, 70, 214),
          rgb(78, 70, 96), rgb(58, 50, 72)},
     };
     QList<Look> looks;

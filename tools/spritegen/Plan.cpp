@@ -237,7 +237,11 @@ Plan buildPlan() {
             variant.blink = base + 1;
         }
         if (entry.talk) {
-            const Mouth mouths[] = {Mouth::TalkHalf, Mouth::TalkOpen};
+            const Mouth resting = entry.pose.face.mouth;
+            const bool glum = resting == Mouth::Frown || resting == Mouth::Pout ||
+                              resting == Mouth::Wavy || resting == Mouth::Flustered;
+            const Mouth mouths[] = {glum ? Mouth::GlumHalf : Mouth::TalkHalf,
+                                    glum ? Mouth::GlumOpen : Mouth::TalkOpen};
             for (int i = 0; i < 2; ++i) {
                 Pose talk = entry.pose;
                 talk.face.mouth = mouths[i];

@@ -40,6 +40,8 @@ enum class Mouth {
     Flustered,  // wobbly open mouth
     TalkHalf,   // talking, half open
     TalkOpen,   // talking, fully open
+    GlumHalf,   // talking unhappily, half open
+    GlumOpen,   // talking unhappily, fully open
 };
 
 struct Face {
