@@ -90,13 +90,16 @@ void drawBurst(QPainter& p, QPointF centre, qreal startDegrees, qreal length,
 
 void drawSymbol(QPainter& p, const Look& look, const Face& face, Symbol symbol) {
     const Palette& c = look.palette;
+    // One-sided symbols float on the side away from a ponytail, so they never sit on the hair.
+    const qreal side = look.hair == HairStyle::Ponytail ? -1 : 1;
+    auto aside = [side](qreal dx, qreal dy) { return around(dx * side, dy); };
     switch (symbol) {
         case Symbol::Heart:
-            drawHeart(p, around(162, -120), 66, 12);
-            drawHeart(p, around(205, -44), 34, 20);
+            drawHeart(p, aside(162, -120), 66, 12 * side);
+            drawHeart(p, aside(205, -44), 34, 20 * side);
             break;
         case Symbol::Question: {
-            const QPointF o = around(168, -112);
+            const QPointF o = aside(168, -112);
             QPainterPath q(o + QPointF(-20, -22));
             q.cubicTo(o + QPointF(-20, -50), o + QPointF(24, -52), o + QPointF(24, -24));
             q.cubicTo(o + QPointF(24, -6), o + QPointF(0, -4), o + QPointF(0, 14));
@@ -106,7 +109,7 @@ void drawSymbol(QPainter& p, const Look& look, const Face& face, Symbol symbol) 
             break;
         }
         case Symbol::Exclamation: {
-            const QPointF o = around(168, -110);
+            const QPointF o = aside(168, -110);
             QPainterPath bar;
             bar.moveTo(o + QPointF(-10, -46));
             bar.lineTo(o + QPointF(10, -46));
@@ -119,14 +122,14 @@ void drawSymbol(QPainter& p, const Look& look, const Face& face, Symbol symbol) 
             break;
         }
         case Symbol::Shock:
-            drawBurst(p, around(-112, -118), -62, 22, QColor(255, 120, 90));
+            drawBurst(p, aside(-126, -102), side > 0 ? -62 : 6, 22, QColor(255, 120, 90));
             break;
         case Symbol::Effort:
             drawBurst(p, around(-178, 6), -112, 22, QColor(255, 150, 60));
             drawBurst(p, around(178, 6), 56, 22, QColor(255, 150, 60));
             break;
         case Symbol::Sweat:
-            drawDrop(p, around(132, -84), 40, 8);
+            drawDrop(p, aside(132, -84), 40, 8 * side);
             break;
         case Symbol::Tears:
             for (const bool left : {true, false}) {
@@ -135,28 +138,28 @@ void drawSymbol(QPainter& p, const Look& look, const Face& face, Symbol symbol) 
             }
             break;
         case Symbol::Z:
-            drawZ(p, around(140, -94), 28);
-            drawZ(p, around(180, -134), 40);
+            drawZ(p, aside(140, -94), 28);
+            drawZ(p, aside(180, -134), 40);
             break;
         case Symbol::Zzz:
-            drawZ(p, around(122, -70), 24);
-            drawZ(p, around(156, -110), 32);
-            drawZ(p, around(196, -158), 42);
+            drawZ(p, aside(122, -70), 24);
+            drawZ(p, aside(156, -110), 32);
+            drawZ(p, aside(196, -158), 42);
             break;
         case Symbol::Dots: {
             QPainterPath bubble;
-            bubble.addEllipse(around(178, -112), 58, 36);
-            bubble.addEllipse(around(128, -66), 10, 10);
-            bubble.addEllipse(around(112, -44), 6, 6);
+            bubble.addEllipse(aside(178, -112), 58, 36);
+            bubble.addEllipse(aside(128, -66), 10, 10);
+            bubble.addEllipse(aside(112, -44), 6, 6);
             const QColor edge(150, 150, 170);
             fillOutlined(p, bubble, Qt::white, edge);
             for (const qreal dx : {-24.0, 0.0, 24.0})
-                p.fillPath(circle(around(178 + dx, -112), 7.5), c.hairLine);
+                p.fillPath(circle(aside(178, -112) + QPointF(dx, 0), 7.5), c.hairLine);
             break;
         }
         case Symbol::Notes:
-            drawNote(p, around(-180, -40), false, c.hairShade);
-            drawNote(p, around(150, -62), true, c.hairShade);
+            drawNote(p, aside(-180, -40), false, c.hairShade);
+            drawNote(p, aside(150, -62), true, c.hairShade);
             break;
         case Symbol::Sparkles:
             for (const auto& [dx, dy, r] : {std::tuple{-178.0, -64.0, 24.0},
