@@ -1,0 +1,49 @@
+#include "mascot/ExpressionStore.h"
+#include "persona/MascotCharacter.h"
+#include "support/ResourceBundle.h"
+
+#include <gtest/gtest.h>
+
+namespace kiroa {
+namespace {
+
+// The states the engine and the mascot window ask the store for.
+const QStringList askedStates = {
+    QStringLiteral("idle"),      QStringLiteral("held"),     QStringLiteral("walk"),
+    QStringLiteral("sleeping"),  QStringLiteral("happy"),    QStringLiteral("excited"),
+    QStringLiteral("love"),      QStringLiteral("wink"),     QStringLiteral("confused"),
+    QStringLiteral("surprised"), QStringLiteral("troubled"), QStringLiteral("sad"),
+    QStringLiteral("sleepy"),    QStringLiteral("thinking"), QStringLiteral("music"),
+    QStringLiteral("cheer"),     QStringLiteral("working"),
+};
+
+TEST(StoreOnGeneratedBundle, AllFourCharactersAreOffered) {
+    const QString root = resourceBundleRoot();
+    ASSERT_FALSE(root.isEmpty()) << "the build should have generated share/kiroa";
+    EXPECT_EQ(MascotCharacter::available(root), MascotCharacter::all());
+}
+
+TEST(StoreOnGeneratedBundle, EveryAskedStateHasItsOwnPoolAndEveryFrameLoads) {
+    for (const MascotCharacter& character : MascotCharacter::all()) {
+        const ExpressionStore store(character);
+        for (const QString& state : askedStates) {
+            ASSERT_TRUE(store.pools().contains(state))
+                << character.id.toStdString() << " " << state.toStdString();
+            EXPECT_EQ(store.imagesForState(state).size(), store.pools().value(state).size())
+                << character.id.toStdString() << " " << state.toStdString();
+            EXPECT_FALSE(store.pools().value(state).isEmpty());
+        }
+        for (auto it = store.variants().cbegin(); it != store.variants().cend(); ++it) {
+            QList<qint64> frames = it.value().talk + it.value().motion;
+            if (it.value().blink)
+                frames.append(*it.value().blink);
+            for (const qint64 frame : frames) {
+                EXPECT_TRUE(store.image(frame))
+                    << character.id.toStdString() << " sprite " << frame;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kiroa
