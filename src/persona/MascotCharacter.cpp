@@ -1,5 +1,8 @@
 #include "persona/MascotCharacter.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace kiroa {
 namespace {
 
@@ -7,7 +10,22 @@ QColor rgb(double red, double green, double blue) {
     return QColor::fromRgbF(red, green, blue);
 }
 
+MascotCharacter& currentCharacter() {
+    static MascotCharacter character = MascotCharacter::defaultCharacter();
+    return character;
+}
+
 }  // namespace
+
+QString MascotCharacter::identityPrompt(const QString& name) const {
+    return QStringLiteral("あなたは macOS のデスクトップマスコット「") + name +
+           QStringLiteral("」。\n") + personaBody;
+}
+
+QString MascotCharacter::speechPrompt(const QString& name) const {
+    return identityPrompt(name) +
+           QStringLiteral("\n出力は自然な日本語の話し言葉のみ。前置き・挨拶・見出しは付けない。");
+}
 
 const QList<MascotCharacter>& MascotCharacter::all() {
     static const QList<MascotCharacter> characters = {
@@ -71,6 +89,26 @@ const MascotCharacter& MascotCharacter::find(const QString& id) {
             return character;
     }
     return defaultCharacter();
+}
+
+QList<MascotCharacter> MascotCharacter::available(const QString& bundleRoot) {
+    const QDir root(bundleRoot);
+    QList<MascotCharacter> characters;
+    for (const MascotCharacter& character : all()) {
+        const QString catalog =
+            root.filePath(character.spriteSubdir + QStringLiteral("/catalog.json"));
+        if (character == defaultCharacter() || QFileInfo(catalog).isFile())
+            characters.append(character);
+    }
+    return characters;
+}
+
+const MascotCharacter& MascotCharacter::current() {
+    return currentCharacter();
+}
+
+void MascotCharacter::setCurrent(const MascotCharacter& character) {
+    currentCharacter() = character;
 }
 
 }  // namespace kiroa

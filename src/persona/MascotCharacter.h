@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/ResourceBundle.h"
+
 #include <QColor>
 #include <QList>
 #include <QString>
@@ -19,10 +21,22 @@ struct MascotCharacter {
 
     bool operator==(const MascotCharacter&) const = default;
 
+    // "あなたは macOS のデスクトップマスコット「<name>」。", a line feed, then the persona body.
+    QString identityPrompt(const QString& name) const;
+    // The identity text plus the instruction to answer in plain spoken Japanese only.
+    QString speechPrompt(const QString& name) const;
+
     static const QList<MascotCharacter>& all();
     static const MascotCharacter& defaultCharacter();
     // The character whose id equals `id` exactly; the default character when none does.
     static const MascotCharacter& find(const QString& id);
+    // The characters the user may choose, in table order: the default one always, any other
+    // only when `bundleRoot` holds its "catalog.json" (its sprites are installed).
+    static QList<MascotCharacter> available(const QString& bundleRoot = resourceBundleRoot());
+
+    // The character of this run: the default one until the shell sets it once at launch.
+    static const MascotCharacter& current();
+    static void setCurrent(const MascotCharacter& character);
 };
 
 }  // namespace kiroa

@@ -1,4 +1,5 @@
 #include "persona/MascotCharacter.h"
+#include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,46 @@ TEST(MascotCharacter, FindMatchesExactlyElseTheDefault) {
     EXPECT_EQ(MascotCharacter::find(QStringLiteral("lily")).id, QStringLiteral("lily"));
     EXPECT_EQ(MascotCharacter::find(QStringLiteral("Lily")).id, QStringLiteral("kiro"));
     EXPECT_EQ(MascotCharacter::find(QString()).id, QStringLiteral("kiro"));
+}
+
+TEST(MascotCharacter, IdentityPromptIsTheNameLineThenTheFourBodyLines) {
+    const MascotCharacter& kiro = MascotCharacter::defaultCharacter();
+    const QString identity = kiro.identityPrompt(QStringLiteral("キロア"));
+    const QStringList lines = identity.split(u'\n');
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[0], QStringLiteral("あなたは macOS のデスクトップマスコット「キロア」。"));
+    EXPECT_EQ(lines.mid(1).join(u'\n'), kiro.personaBody);
+
+    // The speech form adds exactly one line, with no trailing line feed.
+    EXPECT_EQ(
+        kiro.speechPrompt(QStringLiteral("ミナ")),
+        kiro.identityPrompt(QStringLiteral("ミナ")) +
+            QStringLiteral("\n出力は自然な日本語の話し言葉のみ。前置き・挨拶・見出しは付けない。"));
+}
+
+TEST(MascotCharacter, AvailableListsOnlyCharactersWhoseCatalogIsInstalled) {
+    test::TempHome bundle;
+    auto ids = [&] {
+        QStringList list;
+        for (const MascotCharacter& character : MascotCharacter::available(bundle.path()))
+            list.append(character.id);
+        return list;
+    };
+    // The default character is offered even when its own sprites are missing.
+    EXPECT_EQ(ids(), QStringList{QStringLiteral("kiro")});
+
+    bundle.write(QStringLiteral("sprites/catalog.json"), "{}");
+    bundle.write(QStringLiteral("sprites/chloe/catalog.json"), "{}");
+    bundle.write(QStringLiteral("sprites/lily/expressions.json"), "{}");
+    bundle.write(QStringLiteral("sprites/sora/catalog.json/readme"), "not a file");
+    EXPECT_EQ(ids(), (QStringList{QStringLiteral("kiro"), QStringLiteral("chloe")}));
+}
+
+TEST(MascotCharacter, CurrentIsTheDefaultUntilSet) {
+    EXPECT_EQ(MascotCharacter::current(), MascotCharacter::defaultCharacter());
+    MascotCharacter::setCurrent(MascotCharacter::find(QStringLiteral("sora")));
+    EXPECT_EQ(MascotCharacter::current().id, QStringLiteral("sora"));
+    MascotCharacter::setCurrent(MascotCharacter::defaultCharacter());
 }
 
 }  // namespace

@@ -1,0 +1,59 @@
+#include "persona/DreamRequest.h"
+
+#include "llm/ClientErrors.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace kiroa {
+namespace {
+
+QString orElse(const QString& text, const QString& fallback) {
+    return text.isEmpty() ? fallback : text;
+}
+
+QJsonObject message(const QString& role, const QString& content) {
+    return QJsonObject{{QStringLiteral("role"), role}, {QStringLiteral("content"), content}};
+}
+
+}  // namespace
+
+QString dreamPrompt(const PersonaData& persona) {
+    return QStringLiteral("以下の要素をヒントに、あなたが見た不思議な夢を1つ考えて、") +
+           orElse(persona.userName, QStringLiteral("ユーザーさん")) +
+           QStringLiteral("に嬉しそうに報告してください。\n・好きな場所： ") +
+           orElse(persona.favoritePlace, QStringLiteral("まだわからない場所")) +
+           QStringLiteral("\n・興味のある分野： ") +
+           orElse(persona.interests, QStringLiteral("いろんなこと")) +
+           QStringLiteral("\n・抱えている悩み： ") +
+           orElse(persona.currentWorry, QStringLiteral("特になし")) +
+           QStringLiteral(
+               "\n現実にはありえない、ワクワクするような夢にしてください。\n3〜5文程度"
+               "で、夢の内容だけを話してください（挨拶や前置きは不要）。");
+}
+
+QCoro::Task<std::optional<QString>> requestDream(OpenAIClient client, MascotCharacter character,
+                                                 PersonaData persona,
+                                                 CancellationTokenPtr cancellation) {
+    OpenAIClient::ChatRequest request{
+        .messages =
+            QJsonArray{
+                message(QStringLiteral("system"),
+                        character.speechPrompt(client.config().personaName)),
+                message(QStringLiteral("user"), dreamPrompt(persona)),
+            },
+        .role = ModelRole::light,
+    };
+    QJsonObject reply;
+    try {
+        reply = co_await client.chat(std::move(request), std::move(cancellation));
+    } catch (const ClientError&) {
+        co_return std::nullopt;
+    }
+    const QJsonValue content = reply.value(u"content");
+    if (!content.isString() || content.toString().isEmpty())
+        co_return std::nullopt;
+    co_return content.toString();
+}
+
+}  // namespace kiroa
