@@ -1,0 +1,87 @@
+#include "history/ChatLogStore.h"
+
+#include "history/ChatSessionFile.h"
+#include "support/AtomicFile.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+
+namespace kiroa {
+namespace {
+
+void sortNewestFirst(QList<ChatSession>& sessions) {
+    std::stable_sort(
+        sessions.begin(), sessions.end(),
+        [](const ChatSession& a, const ChatSession& b) { return a.updatedAt > b.updatedAt; });
+}
+
+std::optional<ChatSession> readSession(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return decodeSession(file.readAll());
+}
+
+}  // namespace
+
+ChatLogStore::ChatLogStore(const AppPaths& paths, QObject* parent)
+    : QObject(parent), folder(paths.inConfigDir(QStringLiteral("chatlogs"))) {
+    makePrivateDirectory(folder);
+    reload();
+}
+
+ChatLogStore::~ChatLogStore() = default;
+
+void ChatLogStore::reload() {
+    const QDir dir(folder);
+    // Hidden entries count too; sorted by name so the order of equal dates is reproducible.
+    const QStringList names = dir.entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    QList<ChatSession> loaded;
+    for (const QString& name : names) {
+        if (name.size() <= 5 || !name.endsWith(u".json"))
+            continue;
+        if (std::optional<ChatSession> session = readSession(dir.filePath(name)))
+            loaded.append(std::move(*session));
+    }
+    sortNewestFirst(loaded);
+    list = std::move(loaded);
+    emit sessionsChanged();
+}
+
+void ChatLogStore::save(const ChatSession& session) {
+    if (session.messages.isEmpty())
+        return;
+    (void)writeFileAtomically(filePath(session.id), encodeSession(session));
+
+    const auto existing = std::find_if(list.begin(), list.end(),
+                                       [&](const ChatSession& s) { return s.id == session.id; });
+    if (existing != list.end()) {
+        *existing = session;
+    } else {
+        list.append(session);
+    }
+    sortNewestFirst(list);
+    emit sessionsChanged();
+}
+
+void ChatLogStore::deleteSession(const QUuid& id) {
+    QFile::remove(filePath(id));
+    list.removeIf([&](const ChatSession& session) { return session.id == id; });
+    emit sessionsChanged();
+}
+
+void ChatLogStore::deleteAll() {
+    for (const ChatSession& session : list)
+        QFile::remove(filePath(session.id));
+    list.clear();
+    emit sessionsChanged();
+}
+
+QString ChatLogStore::filePath(const QUuid& id) const {
+    return folder + u'/' + sessionFileName(id);
+}
+
+}  // namespace kiroa

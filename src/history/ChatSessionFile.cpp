@@ -1,0 +1,119 @@
+#include "history/ChatSessionFile.h"
+
+#include "support/IsoDate.h"
+#include "support/JsonWriter.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace kiroa {
+namespace {
+
+constexpr QStringView userRole = u"user";
+constexpr QStringView assistantRole = u"assistant";
+
+QString uuidText(const QUuid& id) {
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+std::optional<QUuid> decodeUuid(const QJsonValue& value) {
+    // Only the bare hyphenated form; QUuid would also take braces.
+    const QString text = value.toString();
+    if (!value.isString() || text.size() != 36 || text.startsWith(u'{'))
+        return std::nullopt;
+    const QUuid id = QUuid::fromString(text);
+    if (id.isNull() && text != QLatin1String("00000000-0000-0000-0000-000000000000"))
+        return std::nullopt;
+    return id;
+}
+
+std::optional<QDateTime> decodeDate(const QJsonValue& value) {
+    return value.isString() ? parseIsoDate(value.toString()) : std::nullopt;
+}
+
+QJsonObject encodeMessage(const ChatMessage& message) {
+    QJsonObject object{
+        {QStringLiteral("date"), formatIsoDate(message.date)},
+        {QStringLiteral("id"), uuidText(message.id)},
+        {QStringLiteral("role"),
+         (message.role == ChatMessage::Role::user ? userRole : assistantRole).toString()},
+        {QStringLiteral("text"), message.text},
+    };
+    if (message.artifactPath)
+        object.insert(QStringLiteral("artifactPath"), *message.artifactPath);
+    return object;
+}
+
+std::optional<ChatMessage> decodeMessage(const QJsonValue& value) {
+    const QJsonObject object = value.toObject();
+    const std::optional<QUuid> id = decodeUuid(object.value(u"id"));
+    const std::optional<QDateTime> date = decodeDate(object.value(u"date"));
+    const QJsonValue role = object.value(u"role");
+    const QJsonValue text = object.value(u"text");
+    const QJsonValue artifactPath = object.value(u"artifactPath");
+    if (!value.isObject() || !id || !date || !text.isString())
+        return std::nullopt;
+
+    ChatMessage message{.id = *id, .text = text.toString(), .date = *date};
+    if (role.toString() == userRole) {
+        message.role = ChatMessage::Role::user;
+    } else if (role.toString() == assistantRole) {
+        message.role = ChatMessage::Role::assistant;
+    } else {
+        return std::nullopt;
+    }
+    if (artifactPath.isString()) {
+        message.artifactPath = artifactPath.toString();
+    } else if (!artifactPath.isUndefined() && !artifactPath.isNull()) {
+        return std::nullopt;
+    }
+    return message;
+}
+
+}  // namespace
+
+QString sessionFileName(const QUuid& id) {
+    return uuidText(id) + QStringLiteral(".json");
+}
+
+QByteArray encodeSession(const ChatSession& session) {
+    QJsonArray messages;
+    for (const ChatMessage& message : session.messages)
+        messages.append(encodeMessage(message));
+    const QJsonObject object{
+        {QStringLiteral("id"), uuidText(session.id)},
+        {QStringLiteral("messages"), messages},
+        {QStringLiteral("startedAt"), formatIsoDate(session.startedAt)},
+        {QStringLiteral("updatedAt"), formatIsoDate(session.updatedAt)},
+    };
+    return writeJson(object, JsonStyle::Pretty);
+}
+
+std::optional<ChatSession> decodeSession(const QByteArray& bytes) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+
+    const std::optional<QUuid> id = decodeUuid(object.value(u"id"));
+    const std::optional<QDateTime> startedAt = decodeDate(object.value(u"startedAt"));
+    const std::optional<QDateTime> updatedAt = decodeDate(object.value(u"updatedAt"));
+    const QJsonValue messageValues = object.value(u"messages");
+    if (!id || !startedAt || !updatedAt || !messageValues.isArray())
+        return std::nullopt;
+
+    ChatSession session{.id = *id, .startedAt = *startedAt, .updatedAt = *updatedAt};
+    const QJsonArray array = messageValues.toArray();
+    session.messages.reserve(array.size());
+    for (const QJsonValue& value : array) {
+        std::optional<ChatMessage> message = decodeMessage(value);
+        if (!message)
+            return std::nullopt;
+        session.messages.append(std::move(*message));
+    }
+    return session;
+}
+
+}  // namespace kiroa
