@@ -52,6 +52,8 @@ QString TransportError::description() const {
             return QStringLiteral("指定されたホスト名のサーバが見つかりませんでした。");
         case Kind::connectionLost:
             return QStringLiteral("ネットワーク接続が切れました。");
+        case Kind::notConnected:
+            return QStringLiteral("インターネット接続がオフラインのようです。");
         case Kind::cancelled:
             return QStringLiteral("キャンセルしました");
         case Kind::invalidURL:

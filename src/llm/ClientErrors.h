@@ -47,6 +47,7 @@ public:
         connectionRefused,
         hostNotFound,
         connectionLost,
+        notConnected,
         cancelled,
         invalidURL,
         malformedReply,

@@ -24,6 +24,9 @@ TransportError::Kind transportKind(QNetworkReply::NetworkError error) {
             return TransportError::Kind::connectionLost;
         case QNetworkReply::TimeoutError:
             return TransportError::Kind::timedOut;
+        case QNetworkReply::TemporaryNetworkFailureError:
+        case QNetworkReply::NetworkSessionFailedError:
+            return TransportError::Kind::notConnected;
         case QNetworkReply::OperationCanceledError:
             return TransportError::Kind::cancelled;
         default:

@@ -1,0 +1,137 @@
+// The tools that go over the network: page fetch, web search, image generation, and the
+// dispatcher that runs any tool by name.
+#include "agent/AgentTools.h"
+
+#include "agent/HtmlToText.h"
+#include "agent/TextLength.h"
+#include "llm/ClientErrors.h"
+#include "llm/HttpCall.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkRequest>
+#include <QUrl>
+
+#include <chrono>
+#include <optional>
+
+namespace kiroa {
+namespace {
+
+constexpr qint64 maxPageBytes = 600'000;
+constexpr qsizetype maxPageCharacters = 12'000;
+constexpr std::chrono::seconds pageTimeout{30};
+
+ToolOutcome clientFailure(const QString& resultPrefix, const ClientError& error) {
+    return {resultPrefix + error.description(), QStringLiteral("⚠️ ") + error.description()};
+}
+
+QString pageText(const QByteArray& body) {
+    QString text = htmlToText(QString::fromUtf8(body));
+    if (characterCount(text) > maxPageCharacters)
+        text = leftCharacters(text, maxPageCharacters) + QStringLiteral("…（以下省略）");
+    if (text.isEmpty())
+        text = QStringLiteral("（本文を抽出できませんでした）");
+    return text;
+}
+
+QString stringMember(const QJsonObject& object, QStringView key, const QString& fallback = {}) {
+    const QJsonValue value = object.value(key);
+    return value.isString() ? value.toString() : fallback;
+}
+
+}  // namespace
+
+QCoro::Task<ToolOutcome> AgentTools::fetchURL(QString url, CancellationTokenPtr cancellation) {
+    const QString trimmed = url.trimmed();
+    const QUrl parsed(trimmed);
+    const QString scheme = parsed.scheme().toLower();
+    if (!parsed.isValid() || (scheme != u"http" && scheme != u"https")) {
+        co_return ToolOutcome{QStringLiteral("エラー: http(s) の URL を指定してください"),
+                              QStringLiteral("⚠️ 不正なURL")};
+    }
+
+    QNetworkRequest request(parsed);
+    request.setRawHeader("User-Agent", "Mozilla/5.0 (Macintosh) Kiroa/1.0");
+    QByteArray method("GET");
+    QByteArray noBody;
+    HttpCallOptions options{.timeout = pageTimeout,
+                            .cancellation = std::move(cancellation),
+                            .maxBodyBytes = maxPageBytes};
+    HttpReply reply;
+    std::optional<ToolOutcome> failed;
+    try {
+        reply =
+            co_await sendHttp(request, std::move(method), std::move(noBody), std::move(options));
+    } catch (const ClientError& error) {
+        failed = clientFailure(QStringLiteral("エラー: "), error);
+    }
+    if (failed)
+        co_return *failed;
+    if (reply.status != 200) {
+        co_return ToolOutcome{QStringLiteral("エラー: HTTP %1").arg(reply.status),
+                              QStringLiteral("⚠️ 取得失敗 (%1)").arg(reply.status)};
+    }
+    const QString host = parsed.host();
+    co_return ToolOutcome{pageText(reply.body),
+                          QStringLiteral("🌐 取得: ") + (host.isEmpty() ? trimmed : host)};
+}
+
+QCoro::Task<ToolOutcome> AgentTools::execute(QString name, QString arguments, OpenAIClient client,
+                                             CancellationTokenPtr cancellation) const {
+    // The caller's object may be gone by the time a network tool finishes.
+    const AgentTools tools = *this;
+    const QJsonObject object = QJsonDocument::fromJson(arguments.toUtf8()).object();
+
+    if (name == u"fetch_url") {
+        QString url = stringMember(object, u"url");
+        co_return co_await fetchURL(std::move(url), std::move(cancellation));
+    }
+    if (name == u"web_search") {
+        QString query = stringMember(object, u"query");
+        std::optional<ToolOutcome> outcome;
+        try {
+            const QString answer = co_await client.search(query, std::move(cancellation));
+            outcome = ToolOutcome{answer, QStringLiteral("🔍 検索: ") + query};
+        } catch (const ClientError& error) {
+            outcome = clientFailure(QStringLiteral("検索エラー: "), error);
+        }
+        co_return *outcome;
+    }
+    if (name == u"generate_image") {
+        QString prompt = stringMember(object, u"prompt");
+        QString filename = stringMember(object, u"filename", QStringLiteral("image.png"));
+        if (!filename.toLower().endsWith(u".png"))
+            filename += QStringLiteral(".png");
+        QString size = stringMember(object, u"size", QStringLiteral("1024x1024"));
+        co_return co_await tools.generateImage(std::move(prompt), std::move(filename),
+                                               std::move(size), std::move(client),
+                                               std::move(cancellation));
+    }
+    co_return tools.runFileTool(name, arguments);
+}
+
+QCoro::Task<ToolOutcome> AgentTools::generateImage(QString prompt, QString filename, QString size,
+                                                   OpenAIClient client,
+                                                   CancellationTokenPtr cancellation) const {
+    QByteArray image;
+    std::optional<ToolOutcome> failed;
+    try {
+        image = co_await client.generateImage(prompt, size, std::move(cancellation));
+    } catch (const ClientError& error) {
+        failed = clientFailure(QStringLiteral("画像生成エラー: "), error);
+    }
+    if (failed)
+        co_return *failed;
+
+    const ToolResult<QString> saved = saveData(image, filename);
+    if (!saved.ok()) {
+        co_return ToolOutcome{QStringLiteral("画像生成エラー: ") + saved.error().description(),
+                              QStringLiteral("⚠️ ") + saved.error().description()};
+    }
+    const QString relative = relativePath(saved.value());
+    co_return ToolOutcome{QStringLiteral("画像を保存しました: ") + relative,
+                          QStringLiteral("🎨 画像生成: ") + relative};
+}
+
+}  // namespace kiroa

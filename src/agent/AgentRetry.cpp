@@ -1,0 +1,59 @@
+#include "agent/AgentRetry.h"
+
+#include "llm/ClientErrors.h"
+
+#include <QTimer>
+
+#include <qcoro/qcorotimer.h>
+
+#include <array>
+
+namespace kiroa {
+
+QCoro::Task<bool> waitUnlessCancelled(std::chrono::milliseconds duration,
+                                      CancellationTokenPtr cancellation) {
+    if (cancellation && cancellation->isCancelled())
+        co_return false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    if (cancellation) {
+        QObject::connect(cancellation.get(), &CancellationToken::cancelled, &timer,
+                         [&timer] { timer.start(0); });
+    }
+    timer.start(duration);
+    co_await timer;
+    co_return !(cancellation && cancellation->isCancelled());
+}
+
+bool isCancellation(const ClientError& error) {
+    const auto* transport = dynamic_cast<const TransportError*>(&error);
+    return transport && transport->kind() == TransportError::Kind::cancelled;
+}
+
+bool isTransient(const ClientError& error) {
+    if (const auto* transport = dynamic_cast<const TransportError*>(&error)) {
+        switch (transport->kind()) {
+            case TransportError::Kind::timedOut:
+            case TransportError::Kind::connectionLost:
+            case TransportError::Kind::notConnected:
+            case TransportError::Kind::connectionRefused:
+            case TransportError::Kind::hostNotFound:
+                return true;
+            default:
+                return false;
+        }
+    }
+    const auto* service = dynamic_cast<const OpenAIError*>(&error);
+    if (!service || service->kind() != OpenAIError::Kind::badResponse)
+        return false;
+    static const std::array codes = {QStringLiteral("429"), QStringLiteral("500"),
+                                     QStringLiteral("502"), QStringLiteral("503"),
+                                     QStringLiteral("504")};
+    for (const QString& code : codes) {
+        if (service->message().contains(code))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace kiroa
