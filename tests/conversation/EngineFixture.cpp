@@ -56,13 +56,15 @@ ScriptedReply spokenReply(const QString& text, const QString& emotion) {
 ScriptedReply toolCalls(const QList<std::tuple<QString, QString, QJsonObject>>& calls) {
     QJsonArray list;
     for (const auto& [id, name, arguments] : calls) {
-        list.append(QJsonObject{
-            {QStringLiteral("id"), id},
+        QJsonObject call{
             {QStringLiteral("type"), QStringLiteral("function")},
             {QStringLiteral("function"),
              QJsonObject{{QStringLiteral("name"), name},
                          {QStringLiteral("arguments"), QString::fromUtf8(compact(arguments))}}},
-        });
+        };
+        if (!id.isNull())
+            call.insert(QStringLiteral("id"), id);
+        list.append(call);
     }
     return ScriptedReply::chatMessage(
         QJsonObject{{QStringLiteral("role"), QStringLiteral("assistant")},

@@ -40,7 +40,8 @@ int spriteOf(const std::optional<QImage>& image);
 
 // {"reply": text, "emotion": emotion} as the model's final content.
 ScriptedReply spokenReply(const QString& text, const QString& emotion = QStringLiteral("happy"));
-// An assistant message calling several tools in one round: (id, name, arguments) each.
+// An assistant message calling several tools in one round: (id, name, arguments) each; a null
+// id leaves the call without one.
 ScriptedReply toolCalls(const QList<std::tuple<QString, QString, QJsonObject>>& calls);
 
 // The messages of a recorded chat request.
