@@ -205,7 +205,11 @@ void MascotState::talkTick() {
 }
 
 void MascotState::toggleBubble() {
+    const bool wasSleeping = sleeping;
     noteInteraction();
+    // The click that wakes her leaves the bubble open on her good-morning words.
+    if (wasSleeping && !sleeping)
+        return;
     setBubbleVisible(!bubbleShown);
     if (bubbleShown && !reply && !turnRunning())
         setExpression(QStringLiteral("happy"), 6);

@@ -183,6 +183,24 @@ TEST_F(MascotTurnTest, AnEmptySummaryReplyKeepsTheEarlierSummary) {
               QStringLiteral("これまでの会話の要約:\n最初の要約"));
 }
 
+TEST_F(MascotTurnTest, ASummaryOfAConversationResetMeanwhileIsNotKept) {
+    MascotState& mascot = engine();
+    mascot.loadSession(sessionOf(16, clock.now()));
+    ScriptedReply slow = ScriptedReply::chatContent(QStringLiteral("古い会話の要約"));
+    slow.delay = std::chrono::milliseconds(300);
+    gateway.enqueue(chatPath, slow);
+    mascot.send(QStringLiteral("つぎ"));
+    ASSERT_TRUE(waitUntil([&] { return gateway.requests(chatPath).size() == 1; }));
+    mascot.resetConversation();
+    ASSERT_TRUE(waitUntil([&] { return !mascot.turnRunning(); }));
+    QEventLoop wait;
+    QTimer::singleShot(400, &wait, &QEventLoop::quit);
+    wait.exec();
+    EXPECT_FALSE(mascot.contextSummary());
+    EXPECT_EQ(mascot.contextSummaryCoveredCount(), 0);
+    EXPECT_EQ(gateway.requests(chatPath).size(), 1);
+}
+
 TEST_F(MascotTurnTest, AModelThatKeepsCallingToolsStopsAfterSixteenRounds) {
     postponeIdleTick();
     gateway.setFallback(chatPath,
