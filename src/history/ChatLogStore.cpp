@@ -2,6 +2,7 @@
 
 #include "history/ChatSessionFile.h"
 #include "support/AtomicFile.h"
+#include "support/JsonFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,10 +19,8 @@ void sortNewestFirst(QList<ChatSession>& sessions) {
 }
 
 std::optional<ChatSession> readSession(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return decodeSession(file.readAll());
+    const std::optional<QByteArray> bytes = readWholeFile(path);
+    return bytes ? decodeSession(*bytes) : std::nullopt;
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include "history/ChatSessionFile.h"
 
 #include "support/IsoDate.h"
+#include "support/JsonFile.h"
 #include "support/JsonWriter.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace kiroa {
@@ -28,10 +28,6 @@ std::optional<QUuid> decodeUuid(const QJsonValue& value) {
     return id;
 }
 
-std::optional<QDateTime> decodeDate(const QJsonValue& value) {
-    return value.isString() ? parseIsoDate(value.toString()) : std::nullopt;
-}
-
 QJsonObject encodeMessage(const ChatMessage& message) {
     QJsonObject object{
         {QStringLiteral("date"), formatIsoDate(message.date)},
@@ -48,7 +44,7 @@ QJsonObject encodeMessage(const ChatMessage& message) {
 std::optional<ChatMessage> decodeMessage(const QJsonValue& value) {
     const QJsonObject object = value.toObject();
     const std::optional<QUuid> id = decodeUuid(object.value(u"id"));
-    const std::optional<QDateTime> date = decodeDate(object.value(u"date"));
+    const std::optional<QDateTime> date = isoDateValue(object.value(u"date"));
     const QJsonValue role = object.value(u"role");
     const QJsonValue text = object.value(u"text");
     const QJsonValue artifactPath = object.value(u"artifactPath");
@@ -91,15 +87,14 @@ QByteArray encodeSession(const ChatSession& session) {
 }
 
 std::optional<ChatSession> decodeSession(const QByteArray& bytes) {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    const std::optional<QJsonObject> parsed = parseJsonObject(bytes);
+    if (!parsed)
         return std::nullopt;
-    const QJsonObject object = document.object();
+    const QJsonObject& object = *parsed;
 
     const std::optional<QUuid> id = decodeUuid(object.value(u"id"));
-    const std::optional<QDateTime> startedAt = decodeDate(object.value(u"startedAt"));
-    const std::optional<QDateTime> updatedAt = decodeDate(object.value(u"updatedAt"));
+    const std::optional<QDateTime> startedAt = isoDateValue(object.value(u"startedAt"));
+    const std::optional<QDateTime> updatedAt = isoDateValue(object.value(u"updatedAt"));
     const QJsonValue messageValues = object.value(u"messages");
     if (!id || !startedAt || !updatedAt || !messageValues.isArray())
         return std::nullopt;

@@ -92,12 +92,15 @@ const MascotCharacter& MascotCharacter::find(const QString& id) {
 }
 
 QList<MascotCharacter> MascotCharacter::available(const QString& bundleRoot) {
-    const QDir root(bundleRoot);
     QList<MascotCharacter> characters;
     for (const MascotCharacter& character : all()) {
-        const QString catalog =
-            root.filePath(character.spriteSubdir + QStringLiteral("/catalog.json"));
-        if (character == defaultCharacter() || QFileInfo(catalog).isFile())
+        // An empty root means no bundle was found; it must not resolve against the working folder.
+        const bool installed =
+            !bundleRoot.isEmpty() &&
+            QFileInfo(
+                QDir(bundleRoot).filePath(character.spriteSubdir + QStringLiteral("/catalog.json")))
+                .isFile();
+        if (character == defaultCharacter() || installed)
             characters.append(character);
     }
     return characters;

@@ -31,7 +31,8 @@ struct MascotCharacter {
     // The character whose id equals `id` exactly; the default character when none does.
     static const MascotCharacter& find(const QString& id);
     // The characters the user may choose, in table order: the default one always, any other
-    // only when `bundleRoot` holds its "catalog.json" (its sprites are installed).
+    // only when `bundleRoot` holds its "catalog.json" (its sprites are installed). An empty root
+    // (no bundle found) offers the default character alone.
     static QList<MascotCharacter> available(const QString& bundleRoot = resourceBundleRoot());
 
     // The character of this run: the default one until the shell sets it once at launch.

@@ -1,10 +1,10 @@
 #include "persona/PersonaData.h"
 
 #include "support/IsoDate.h"
+#include "support/JsonFile.h"
 #include "support/JsonWriter.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <array>
@@ -50,14 +50,11 @@ std::optional<QStringList> decodeStringList(const QJsonValue& value) {
 
 std::optional<DreamEntry> decodeDream(const QJsonValue& value) {
     const QJsonObject object = value.toObject();
-    const QJsonValue date = object.value(u"date");
+    const std::optional<QDateTime> date = isoDateValue(object.value(u"date"));
     const QJsonValue dream = object.value(u"dream");
-    if (!value.isObject() || !date.isString() || !dream.isString())
+    if (!value.isObject() || !date || !dream.isString())
         return std::nullopt;
-    const std::optional<QDateTime> when = parseIsoDate(date.toString());
-    if (!when)
-        return std::nullopt;
-    return DreamEntry{*when, dream.toString()};
+    return DreamEntry{*date, dream.toString()};
 }
 
 std::optional<QList<DreamEntry>> decodeDreamLog(const QJsonValue& value) {
@@ -91,11 +88,10 @@ QByteArray encodePersona(const PersonaData& persona) {
 }
 
 std::optional<PersonaData> decodePersona(const QByteArray& bytes) {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    const std::optional<QJsonObject> parsed = parseJsonObject(bytes);
+    if (!parsed)
         return std::nullopt;
-    const QJsonObject object = document.object();
+    const QJsonObject& object = *parsed;
 
     PersonaData persona;
     for (const auto& [key, field] : textFields) {

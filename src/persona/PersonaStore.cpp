@@ -2,26 +2,15 @@
 
 #include "support/AtomicFile.h"
 #include "support/Clock.h"
+#include "support/JsonFile.h"
 #include "support/RandomSource.h"
 
-#include <QFile>
-
 namespace kiroa {
-namespace {
-
-std::optional<QByteArray> readFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
-}
-
-}  // namespace
 
 PersonaStore::PersonaStore(AppPaths paths, const Clock& clock, RandomSource& random,
                            QObject* parent)
     : QObject(parent), paths(std::move(paths)), clock(clock), random(random) {
-    if (const std::optional<QByteArray> bytes = readFile(filePath())) {
+    if (const std::optional<QByteArray> bytes = readWholeFile(filePath())) {
         if (std::optional<PersonaData> decoded = decodePersona(*bytes))
             record = std::move(*decoded);
     }

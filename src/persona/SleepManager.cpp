@@ -3,10 +3,9 @@
 #include "support/AtomicFile.h"
 #include "support/Clock.h"
 #include "support/IsoDate.h"
+#include "support/JsonFile.h"
 #include "support/JsonWriter.h"
 
-#include <QFile>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <cmath>
@@ -42,16 +41,12 @@ QByteArray encodeState(const SleepManager::State& state) {
     return writeJson(object, JsonStyle::Compact);
 }
 
-std::optional<QDateTime> requiredDate(const QJsonValue& value) {
-    return value.isString() ? parseIsoDate(value.toString()) : std::nullopt;
-}
-
 // Reads an optional date: missing or null leaves `date` absent. Returns false when the value is
 // there but is no ISO-8601 date.
 bool readOptionalDate(const QJsonValue& value, std::optional<QDateTime>& date) {
     if (value.isUndefined() || value.isNull())
         return true;
-    date = requiredDate(value);
+    date = isoDateValue(value);
     return date.has_value();
 }
 
@@ -66,15 +61,14 @@ std::optional<int> wholeNumber(const QJsonValue& value) {
 }
 
 std::optional<SleepManager::State> decodeState(const QByteArray& bytes) {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    const std::optional<QJsonObject> parsed = parseJsonObject(bytes);
+    if (!parsed)
         return std::nullopt;
-    const QJsonObject object = document.object();
+    const QJsonObject& object = *parsed;
 
     const std::optional<int> conversations =
         wholeNumber(object.value(u"conversationsSinceLastSleep"));
-    const std::optional<QDateTime> launchDate = requiredDate(object.value(u"launchDate"));
+    const std::optional<QDateTime> launchDate = isoDateValue(object.value(u"launchDate"));
     const QJsonValue sleepOffered = object.value(u"sleepOffered");
     const QJsonValue isSleeping = object.value(u"isSleeping");
     if (!conversations || !launchDate || !sleepOffered.isBool() || !isSleeping.isBool())
@@ -105,10 +99,8 @@ std::optional<SleepManager::State> decodeState(const QByteArray& bytes) {
 }
 
 std::optional<SleepManager::State> readState(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return decodeState(file.readAll());
+    const std::optional<QByteArray> bytes = readWholeFile(path);
+    return bytes ? decodeState(*bytes) : std::nullopt;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "SessionFixture.h"
 #include "history/ChatLogStore.h"
 #include "history/ChatSessionFile.h"
-#include "support/FileSizeLimit.h"
+#include "support/FileChecks.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -9,19 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 namespace kiroa {
 namespace {
 
 const QString logDir = QStringLiteral(".config/kiroa/chatlogs");
-
-mode_t modeOf(const QString& path) {
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return 0;
-    return info.st_mode & 0777;
-}
 
 ChatSession sessionUpdatedAt(const QDateTime& updatedAt,
                              const QString& text = QStringLiteral("やあ")) {
@@ -55,13 +46,13 @@ protected:
 TEST_F(ChatLogStoreTest, CreatesItsPrivateFolderAndWritesTheGoldenFileOwnerOnly) {
     ChatLogStore store(home.paths());
     EXPECT_EQ(store.dir(), home.path(logDir));
-    EXPECT_EQ(modeOf(home.path(logDir)), 0700u);
+    EXPECT_EQ(test::fileMode(home.path(logDir)), 0700u);
 
     store.save(test::goldenSession());
     const QString name = QStringLiteral("E621E1F8-C36C-495A-93FC-0C247A3E6E5F.json");
     EXPECT_EQ(filesInLog(), QStringList{name});
     EXPECT_EQ(home.read(logFile(name)), test::goldenSessionFile());
-    EXPECT_EQ(modeOf(home.path(logFile(name))), 0600u);
+    EXPECT_EQ(test::fileMode(home.path(logFile(name))), 0600u);
 
     ChatLogStore reopened(home.paths());
     EXPECT_EQ(reopened.sessions(), QList<ChatSession>{test::goldenSession()});
@@ -165,12 +156,7 @@ TEST_F(ChatLogStoreTest, SaveInterruptedByAFullDiskLeavesThePreviousFile) {
                                         .role = ChatMessage::Role::user,
                                         .text = QString(4000, u'長'),
                                         .date = session.updatedAt});
-    {
-        test::FileSizeLimit diskFull(1024);
-        store.save(session);
-    }
-    EXPECT_EQ(home.read(logFile(session.id)), test::goldenSessionFile());
-    EXPECT_EQ(filesInLog().size(), 1);
+    test::expectFileSurvivesFullDisk(home, logFile(session.id), [&] { store.save(session); });
     // The list reflects the last save all the same.
     EXPECT_EQ(store.sessions(), QList<ChatSession>{session});
     store.reload();

@@ -1,6 +1,8 @@
 #include "persona/MascotCharacter.h"
 #include "support/TempHome.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 namespace kiroa {
@@ -69,6 +71,13 @@ TEST(MascotCharacter, AvailableListsOnlyCharactersWhoseCatalogIsInstalled) {
     bundle.write(QStringLiteral("sprites/lily/expressions.json"), "{}");
     bundle.write(QStringLiteral("sprites/sora/catalog.json/readme"), "not a file");
     EXPECT_EQ(ids(), (QStringList{QStringLiteral("kiro"), QStringLiteral("chloe")}));
+
+    // No bundle found: the working folder is never searched instead.
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(bundle.path());
+    const QList<MascotCharacter> withoutBundle = MascotCharacter::available(QString());
+    QDir::setCurrent(previous);
+    EXPECT_EQ(withoutBundle, QList<MascotCharacter>{MascotCharacter::defaultCharacter()});
 }
 
 TEST(MascotCharacter, CurrentIsTheDefaultUntilSet) {

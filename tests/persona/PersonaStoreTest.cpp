@@ -1,15 +1,13 @@
 #include "persona/PersonaStore.h"
 #include "support/FakeClock.h"
 #include "support/FakeRandom.h"
-#include "support/FileSizeLimit.h"
+#include "support/FileChecks.h"
 #include "support/TempHome.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 namespace kiroa {
 namespace {
@@ -106,9 +104,7 @@ TEST_F(PersonaStoreTest, SavedRecordLoadsBackEqualFromAnOwnerOnlyFile) {
     const QByteArray bytes = home.read(personaFile);
     EXPECT_TRUE(bytes.contains("\"date\" : \"2026-01-02T03:04:05Z\"")) << bytes.constData();
     EXPECT_TRUE(bytes.contains("\n  \"userName\" : \"ゆい\""));
-    struct stat info {};
-    ASSERT_EQ(::stat(QFile::encodeName(home.path(personaFile)).constData(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(test::fileMode(home.path(personaFile)), 0600u);
 }
 
 TEST_F(PersonaStoreTest, LoadingIsLenientPerKeyButRejectsWrongTypesWhole) {
@@ -233,17 +229,10 @@ TEST_F(PersonaStoreTest, OverlongListsFromTheFileAreTrimmedByTheNextOperation) {
 TEST_F(PersonaStoreTest, SaveInterruptedByAFullDiskLeavesThePreviousFile) {
     auto store = open();
     store->addDream(QStringLiteral("最初の夢"));
-    const QByteArray before = home.read(personaFile);
-    {
-        test::FileSizeLimit diskFull(16);
-        store->addDream(QString(2000, u'夢'));
-    }
-    EXPECT_EQ(home.read(personaFile), before);
+    test::expectFileSurvivesFullDisk(home, personaFile,
+                                     [&] { store->addDream(QString(2000, u'夢')); });
     EXPECT_EQ(store->data().dreamLog.size(), 2);
     EXPECT_EQ(open()->data().dreamLog.size(), 1);
-    EXPECT_EQ(
-        QDir(home.path(QStringLiteral(".config/kiroa"))).entryList(QDir::Files | QDir::Hidden),
-        QStringList{QStringLiteral("persona.json")});
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "persona/SleepManager.h"
 #include "support/FakeClock.h"
-#include "support/FileSizeLimit.h"
+#include "support/FileChecks.h"
 #include "support/IsoDate.h"
 #include "support/JsonWriter.h"
 #include "support/TempHome.h"
@@ -242,12 +242,8 @@ TEST_F(SleepManagerTest, CycleTellsTheDreamOnceAndSurvivesARestart) {
 TEST_F(SleepManagerTest, SaveInterruptedByAFullDiskLeavesThePreviousFile) {
     auto manager = open();
     manager->completeSleep(QStringLiteral("短い夢"));
-    const QByteArray before = home.read(sleepFile);
-    {
-        test::FileSizeLimit diskFull(64);
-        manager->completeSleep(QString(500, u'長'));
-    }
-    EXPECT_EQ(home.read(sleepFile), before);
+    test::expectFileSurvivesFullDisk(home, sleepFile,
+                                     [&] { manager->completeSleep(QString(500, u'長')); });
     EXPECT_EQ(manager->state().pendingDream, QString(500, u'長'));
     EXPECT_EQ(open()->state().pendingDream, QStringLiteral("短い夢"));
 }

@@ -1,0 +1,29 @@
+#include "support/JsonFile.h"
+
+#include "support/IsoDate.h"
+
+#include <QFile>
+#include <QJsonDocument>
+
+namespace kiroa {
+
+std::optional<QByteArray> readWholeFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+std::optional<QJsonObject> parseJsonObject(const QByteArray& bytes) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+std::optional<QDateTime> isoDateValue(const QJsonValue& value) {
+    return value.isString() ? parseIsoDate(value.toString()) : std::nullopt;
+}
+
+}  // namespace kiroa
