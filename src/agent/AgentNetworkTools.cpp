@@ -53,6 +53,9 @@ QCoro::Task<ToolOutcome> AgentTools::fetchURL(QString url, CancellationTokenPtr 
 
     QNetworkRequest request(parsed);
     request.setRawHeader("User-Agent", "Mozilla/5.0 (Macintosh) Kiroa/1.0");
+    // Uncompressed, so the byte limit bounds what arrives: the network layer holds back the
+    // output of a compressed stream that inflates strongly, and the limit would never be met.
+    request.setRawHeader("Accept-Encoding", "identity");
     QByteArray method("GET");
     QByteArray noBody;
     HttpCallOptions options{.timeout = pageTimeout,

@@ -92,7 +92,8 @@ bool AgentTools::linksStayInside(const QString& candidate) const {
         current = withTrailingSlash(current) + component;
         const QFileInfo info(current);
         if (info.isSymLink()) {
-            const QString target = info.canonicalFilePath();
+            // A link that leads nowhere (dangling, or a loop) has no canonical target.
+            const QString target = info.exists() ? info.canonicalFilePath() : QString();
             if (target.isEmpty() || !isWithin(target, realRoot))
                 return false;
             current = target;

@@ -115,7 +115,9 @@ QCoro::Task<HttpReply> sendHttp(QNetworkRequest request, QByteArray method, QByt
     if (!status.isValid())
         throw OpenAIError::badResponse(QStringLiteral("HTTP応答なし"));
 
-    received->append(raw->readAll());
+    // An aborted reply is closed; what it had is already in `received`.
+    if (*stop != Stop::bodyLimit)
+        received->append(raw->readAll());
     if (options.maxBodyBytes > 0 && received->size() > options.maxBodyBytes) {
         received->truncate(options.maxBodyBytes);
     }
