@@ -1,6 +1,7 @@
 #include "conversation/BackgroundPrompts.h"
 
 #include <QJsonObject>
+#include <QRegularExpression>
 
 namespace kiroa {
 namespace {
@@ -12,17 +13,6 @@ QJsonArray systemAndUser(const QString& system, const QString& user) {
         QJsonObject{{QStringLiteral("role"), QStringLiteral("user")},
                     {QStringLiteral("content"), user}},
     };
-}
-
-QString trimSpacesAndTabs(QStringView text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (begin < end && blank(text[begin]))
-        ++begin;
-    while (end > begin && blank(text[end - 1]))
-        --end;
-    return text.sliced(begin, end - begin).toString();
 }
 
 }  // namespace
@@ -84,8 +74,9 @@ QJsonArray analysisRequest(const QString& transcript) {
 
 QStringList parseMemoryNotes(const QString& content) {
     QStringList notes;
-    for (const QString& piece : content.split(u'\n', Qt::SkipEmptyParts)) {
-        QString note = trimSpacesAndTabs(piece);
+    static const QRegularExpression edgeBlanks(QStringLiteral("^[ \t]+|[ \t]+$"));
+    for (QString note : content.split(u'\n', Qt::SkipEmptyParts)) {
+        note.remove(edgeBlanks);
         if (!note.isEmpty())
             notes.append(std::move(note));
     }
