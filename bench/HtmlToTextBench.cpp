@@ -78,10 +78,18 @@ void BM_HtmlToText_HostileMixed(benchmark::State& state) {
         benchmark::DoNotOptimize(kiroa::htmlToText(page));
 }
 
+// Almost-blank lines: every line feed starts a possible match of the blank-line rule.
+void BM_HtmlToText_HostileBlankLines(benchmark::State& state) {
+    const QString page = pageOf({}, "\n \n\t");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(kiroa::htmlToText(page));
+}
+
 BENCHMARK(BM_HtmlToText_Realistic)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HtmlToText_HostileUnclosedScripts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HtmlToText_HostileUnclosedComments)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HtmlToText_HostileMixed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HtmlToText_HostileBlankLines)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -75,16 +75,19 @@ qsizetype blockCloserLength(QStringView text, qsizetype at) {
     return 0;
 }
 
-QString breakBlockClosers(QStringView text) {
+// Replaces, left to right, every match that starts at an occurrence of `marker`; `matchLength`
+// gives the length of the match at a position, or 0 when there is none.
+QString replaceMatches(QStringView text, QStringView marker,
+                       qsizetype (*matchLength)(QStringView, qsizetype), QStringView replacement) {
     QString out;
     out.reserve(text.size());
     qsizetype position = 0;
-    for (qsizetype at = text.indexOf(u"</"); at >= 0; at = text.indexOf(u"</", at + 1)) {
-        const qsizetype length = blockCloserLength(text, at);
+    for (qsizetype at = text.indexOf(marker); at >= 0; at = text.indexOf(marker, at + 1)) {
+        const qsizetype length = matchLength(text, at);
         if (length == 0)
             continue;
         out += text.mid(position, at - position);
-        out += u'\n';
+        out += replacement;
         position = at + length;
         at = position - 1;
     }
@@ -191,34 +194,17 @@ qsizetype blankLinesLength(QStringView text, qsizetype at) {
     return end - at;
 }
 
-QString collapseBlankLines(QStringView text) {
-    QString out;
-    out.reserve(text.size());
-    qsizetype position = 0;
-    for (qsizetype at = text.indexOf(u'\n'); at >= 0; at = text.indexOf(u'\n', at + 1)) {
-        const qsizetype length = blankLinesLength(text, at);
-        if (length == 0)
-            continue;
-        out += text.mid(position, at - position);
-        out += u"\n\n";
-        position = at + length;
-        at = position - 1;
-    }
-    out += text.mid(position);
-    return out;
-}
-
 }  // namespace
 
 QString htmlToText(const QString& html) {
     QString text = removeBlocks(html, u"<script", u"</script>");
     text = removeBlocks(text, u"<style", u"</style>");
     text = removeBlocks(text, u"<!--", u"-->");
-    text = breakBlockClosers(text);
+    text = replaceMatches(text, u"</", blockCloserLength, u"\n");
     text = removeTags(text);
     text = decodeEntities(text);
     text = collapseBlanks(text);
-    text = collapseBlankLines(text);
+    text = replaceMatches(text, u"\n", blankLinesLength, u"\n\n");
     return text.trimmed();
 }
 

@@ -22,15 +22,26 @@ OpenAIError OpenAIError::noAPIKey() {
     return OpenAIError(Kind::noAPIKey, QString());
 }
 
-OpenAIError OpenAIError::fromFailedReply(const QByteArray& body) {
+OpenAIError OpenAIError::fromFailedReply(const QByteArray& body, qsizetype excerptBytes) {
     const QJsonDocument document = QJsonDocument::fromJson(body);
     const QJsonValue message = document.object().value(u"error").toObject().value(u"message");
     if (message.isString())
         return badResponse(message.toString());
+    return fromBodyExcerpt(body, excerptBytes);
+}
 
+OpenAIError OpenAIError::fromBodyExcerpt(const QByteArray& body, qsizetype maxBytes) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString excerpt = decoder.decode(body.left(400));
+    const QString excerpt = decoder.decode(body.left(maxBytes));
     return badResponse(decoder.hasError() ? QStringLiteral("?") : excerpt);
+}
+
+OpenAIError OpenAIError::withoutSecret(const QString& secret) const {
+    if (secret.isEmpty())
+        return *this;
+    QString masked = errorMessage;
+    masked.replace(secret, QStringLiteral("***"));
+    return OpenAIError(errorKind, masked);
 }
 
 QString OpenAIError::description() const {

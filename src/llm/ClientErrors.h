@@ -26,8 +26,14 @@ public:
     static OpenAIError badResponse(const QString& message);
     static OpenAIError noAPIKey();
     // The error for a reply whose status is not 200: the body's {"error": {"message"}} when it
-    // has one, else the body's first 400 bytes as UTF-8 text, or "?" when they are not valid.
-    static OpenAIError fromFailedReply(const QByteArray& body);
+    // has one, else fromBodyExcerpt(body, excerptBytes).
+    static OpenAIError fromFailedReply(const QByteArray& body, qsizetype excerptBytes = 400);
+    // badResponse carrying the body's first `maxBytes` bytes as UTF-8 text, or "?" when those
+    // bytes are not valid UTF-8 (a cut inside a multi-byte character included).
+    static OpenAIError fromBodyExcerpt(const QByteArray& body, qsizetype maxBytes);
+
+    // The same error with every occurrence of `secret` in its message masked.
+    OpenAIError withoutSecret(const QString& secret) const;
 
     Kind kind() const { return errorKind; }
     const QString& message() const { return errorMessage; }

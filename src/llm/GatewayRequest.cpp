@@ -29,11 +29,9 @@ QCoro::Task<QByteArray> postToGateway(GatewayPost post) {
     if (reply.status == 200)
         co_return reply.body;
 
-    const OpenAIError error = OpenAIError::fromFailedReply(reply.body);
     // A gateway that echoes the credential back must not put it on the user's screen.
-    QString message = error.message();
-    message.replace(endpoint.apiKey, QStringLiteral("***"));
-    throw OpenAIError::badResponse(message);
+    throw OpenAIError::fromFailedReply(reply.body, post.errorExcerptBytes)
+        .withoutSecret(endpoint.apiKey);
 }
 
 }  // namespace kiroa

@@ -20,6 +20,8 @@ struct GatewayPost {
     QByteArray body{};
     std::chrono::milliseconds timeout{std::chrono::seconds(120)};
     CancellationTokenPtr cancellation{};
+    // How much of a failed reply's body its error quotes when the body carries no error message.
+    qsizetype errorExcerptBytes = 400;
 };
 
 // POSTs to the gateway endpoint of `post.role` with the bearer credential and returns the body of

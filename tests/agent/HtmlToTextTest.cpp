@@ -12,8 +12,8 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-// The conversion written directly as its regular-expression replacements: slow on hostile
-// pages, but the definition of the right answer.
+// The conversion written directly as its regular-expression replacements: with no bound on its
+// running time, but the definition of the right answer.
 QString referenceHtmlToText(QString text) {
     const auto ci = QRegularExpression::CaseInsensitiveOption;
     text.replace(QRegularExpression(QStringLiteral("<script[\\s\\S]*?</script>"), ci), u" "_s);
@@ -97,7 +97,7 @@ TEST(HtmlToText, HostilePagesTakeLinearTime) {
         QElapsedTimer timer;
         timer.start();
         htmlToText(page);
-        // The backtracking regular expressions need minutes for each of these.
+        // A matcher that rescans from every unclosed opening is quadratic on each of these.
         EXPECT_LT(timer.elapsed(), 2000) << page.left(10).toStdString();
     }
 }

@@ -56,6 +56,14 @@ ScriptedReply writeReport(const QString& id = u"w"_s) {
                                    {{u"path"_s, u"out/report.md"_s}, {u"content"_s, u"# 報告"_s}});
 }
 
+// Sends every model request to `gateway`.
+void routeTo(const test::ScriptedGateway& gateway) {
+    AppConfig config;
+    config.gatewayBaseURL = gateway.baseURL();
+    config.gatewayToken = gateway.token();
+    ModelRouter::shared().configure(config);
+}
+
 ScriptedReply noPlan() {
     return ScriptedReply::error(500, u"no plan today"_s);
 }
@@ -103,6 +111,14 @@ protected:
                 bodies.append(*request.json);
         }
         return bodies;
+    }
+    // Starts a task, and once `reached` holds calls `interrupt`; gives the task's summary.
+    static QString interruptedRun(WorkspaceAgent& agent, const std::function<bool()>& reached,
+                                  const std::function<void()>& interrupt) {
+        QCoro::Task<QString> run = agent.run(u"x"_s);
+        EXPECT_TRUE(waitUntil(reached));
+        interrupt();
+        return runTask(std::move(run), 5s);
     }
     QJsonArray heavyMessages(qsizetype index) const {
         return requestsFor(u"heavy"_s).value(index).value(u"messages").toArray();
@@ -243,10 +259,7 @@ TEST_F(WorkspaceAgentTest, AToolCallInRound24EndsAtTheLimit) {
     for (const bool wrote : {false, true}) {
         SCOPED_TRACE(wrote);
         test::ScriptedGateway limitGateway;
-        AppConfig limitConfig;
-        limitConfig.gatewayBaseURL = limitGateway.baseURL();
-        limitConfig.gatewayToken = limitGateway.token();
-        ModelRouter::shared().configure(limitConfig);
+        routeTo(limitGateway);
         limitGateway.enqueue(chatPath, noPlan());
         if (wrote)
             limitGateway.enqueue(chatPath, writeReport());
@@ -376,10 +389,7 @@ TEST_F(WorkspaceAgentTest, OnlyTransientErrorsAreRetried) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.summary.toStdString());
         test::ScriptedGateway failing;
-        AppConfig failingConfig;
-        failingConfig.gatewayBaseURL = failing.baseURL();
-        failingConfig.gatewayToken = failing.token();
-        ModelRouter::shared().configure(failingConfig);
+        routeTo(failing);
         failing.enqueue(chatPath, noPlan());
         failing.setFallback(chatPath, c.reply);
         waits.clear();
@@ -450,10 +460,10 @@ TEST_F(WorkspaceAgentTest, StopDuringThePlanEndsWithoutATroubledFace) {
     auto agent = makeAgent();
     agent->setWorkspace(workspace.root());
 
-    QCoro::Task<QString> run = agent->run(u"x"_s);
-    ASSERT_TRUE(waitUntil([&] { return gateway.requests(chatPath).size() == 1; }));
-    agent->cancel();
-    EXPECT_EQ(runTask(std::move(run)), u"（停止しました）"_s);
+    EXPECT_EQ(interruptedRun(
+                  *agent, [&] { return gateway.requests(chatPath).size() == 1; },
+                  [&] { agent->cancel(); }),
+              u"（停止しました）"_s);
     EXPECT_EQ(expressions, QStringList{u"working"_s});
     EXPECT_EQ(agent->log().last().text, u"（停止しました）"_s);
     EXPECT_TRUE(requestsFor(u"heavy"_s).isEmpty());
@@ -470,10 +480,10 @@ TEST_F(WorkspaceAgentTest, StopDuringAToolAbortsItAndRunsNoFurtherCall) {
     auto agent = makeAgent();
     agent->setWorkspace(workspace.root());
 
-    QCoro::Task<QString> run = agent->run(u"x"_s);
-    ASSERT_TRUE(waitUntil([&] { return gateway.requests(u"/slow"_s).size() == 1; }));
-    agent->cancel();
-    EXPECT_EQ(runTask(std::move(run)), u"（停止しました）"_s);
+    EXPECT_EQ(interruptedRun(
+                  *agent, [&] { return gateway.requests(u"/slow"_s).size() == 1; },
+                  [&] { agent->cancel(); }),
+              u"（停止しました）"_s);
     QStringList tools;
     for (const AgentLogEntry& entry : agent->log()) {
         if (entry.kind == Kind::tool)
@@ -569,10 +579,10 @@ TEST_F(WorkspaceAgentTest, AnAgentDestroyedDuringARunIsLeftAlone) {
     auto agent = makeAgent();
     agent->setWorkspace(workspace.root());
 
-    QCoro::Task<QString> run = agent->run(u"x"_s);
-    ASSERT_TRUE(waitUntil([&] { return requestsFor(u"heavy"_s).size() == 1; }));
-    agent.reset();
-    EXPECT_EQ(runTask(std::move(run), 2s), u"（停止しました）"_s);
+    EXPECT_EQ(
+        interruptedRun(
+            *agent, [&] { return requestsFor(u"heavy"_s).size() == 1; }, [&] { agent.reset(); }),
+        u"（停止しました）"_s);
 }
 
 }  // namespace

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+#include <QPoint>
+
+class QSystemTrayIcon;
+
+namespace kiroa {
+
+class FileRevealer;
+class Notifier;
+
+// The application's presence in the system tray and its notifications: the "🌸" icon, whose
+// click asks for the menu, and the notification about a finished file, whose click opens the
+// file. Without a system tray or a notification service it stays silent.
+class StatusItem final : public QObject {
+    Q_OBJECT
+
+public:
+    StatusItem(Notifier& notifier, FileRevealer& revealer, QObject* parent = nullptr);
+    ~StatusItem() override;
+    Q_DISABLE_COPY_MOVE(StatusItem)
+
+    void show();
+    // "📄 できたよ！": the mascot wrote the file at `path`.
+    void postArtifactNotification(const QString& path);
+
+    // The "🌸" glyph drawn at 22 and 44 pixels.
+    static QIcon blossomIcon();
+
+signals:
+    // The icon was clicked; the menu belongs with its top-left corner at `menuAnchor` (screen
+    // coordinates).
+    void clicked(QPoint menuAnchor);
+
+private:
+    Notifier& notifier;
+    FileRevealer& revealer;
+    QSystemTrayIcon* tray;
+};
+
+}  // namespace kiroa

@@ -1,0 +1,154 @@
+#include "mascot/MascotGeometry.h"
+
+#include "support/RandomSource.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace kiroa {
+
+namespace {
+
+constexpr double bubbleMargin = 8;
+constexpr double bubbleOverlap = 8;
+constexpr double carryTopInset = 4;
+
+// The image scaled to fit the view, keeping its aspect ratio, then by `share`.
+QSizeF fittedSize(const QSizeF& imageSize, const QSizeF& viewSize, double share) {
+    if (imageSize.isEmpty())
+        return {};
+    const double fit =
+        std::min(viewSize.width() / imageSize.width(), viewSize.height() / imageSize.height());
+    return imageSize * (fit * share);
+}
+
+}  // namespace
+
+QPointF initialMascotOrigin(const QRectF& available, const QSizeF& windowSize) {
+    return {available.right() - windowSize.width() - 24,
+            available.bottom() - windowSize.height() - 8};
+}
+
+QSizeF bubbleSize(bool expanded) {
+    return expanded ? QSizeF(420, 520) : QSizeF(300, 184);
+}
+
+BubblePlacement placeBubble(const QRectF& mascotFrame, const QRectF& available,
+                            const QSizeF& bubbleSize) {
+    const double width = bubbleSize.width();
+    const double height = bubbleSize.height();
+
+    double top = mascotFrame.top() + bubbleOverlap - height;
+    const bool below = top < available.top();
+    if (below) {
+        top = std::min(available.bottom() - bubbleMargin - height,
+                       mascotFrame.bottom() - bubbleOverlap);
+    }
+    const double left = std::max(
+        available.left() + bubbleMargin,
+        std::min(available.right() - width - bubbleMargin, mascotFrame.center().x() - width / 2));
+    return {QRectF(left, top, width, height), below};
+}
+
+bool pressBecomesCarry(const QPointF& pressPosition, const QPointF& pointer) {
+    return std::abs(pointer.x() - pressPosition.x()) > 2 ||
+           std::abs(pointer.y() - pressPosition.y()) > 2;
+}
+
+double roundToDevicePixels(double value, double devicePixelRatio) {
+    const double ratio = std::max(devicePixelRatio, 1.0);
+    return std::round(value * ratio) / ratio;
+}
+
+QPointF carryOrigin(const QPointF& pointer, const QSizeF& viewSize, double devicePixelRatio) {
+    return {roundToDevicePixels(pointer.x() - viewSize.width() / 2, devicePixelRatio),
+            roundToDevicePixels(pointer.y() - carryTopInset, devicePixelRatio)};
+}
+
+double nextSwayAngle(double currentAngle, double pointerDx, double dt) {
+    // A positive QPainter angle swings the bottom of a hanging sprite to the left, so a pointer
+    // moving right (positive speed) tilts it positively.
+    const double target = dt > 0 ? std::clamp(0.015 * pointerDx / dt, -14.0, 14.0) : 0.0;
+    return 0.8 * currentAngle + 0.2 * target;
+}
+
+double motionFrameDelta(double previousTimestamp, double timestamp) {
+    if (previousTimestamp <= 0)
+        return 0;
+    return std::min(timestamp - previousTimestamp, 0.1);
+}
+
+std::optional<WalkState> beginWalk(const WalkRequest& request, bool busy, bool reduceMotion) {
+    if (request.frameCount <= 0 || busy || reduceMotion || std::abs(request.dx) <= 10)
+        return std::nullopt;
+    return WalkState{
+        .x = request.startX,
+        .remaining = std::abs(request.dx),
+        .direction = request.dx >= 0 ? 1.0 : -1.0,
+        .speed = request.speed,
+        .frameCount = request.frameCount,
+    };
+}
+
+WalkTick advanceWalk(WalkState& walk, double dt) {
+    WalkTick tick;
+    const double step = std::min(dt * walk.speed, walk.remaining);
+    walk.remaining -= step;
+    walk.x += step * walk.direction;
+
+    walk.frameElapsed += dt;
+    if (walk.frameElapsed >= 0.14) {
+        walk.frameElapsed = 0;
+        walk.frameIndex = (walk.frameIndex + 1) % std::max(walk.frameCount, 1);
+        tick.frameChanged = true;
+    }
+    tick.finished = walk.remaining <= 0;
+    return tick;
+}
+
+std::optional<double> strollDistance(const QRectF& available, double windowWidth, double currentX,
+                                     RandomSource& random) {
+    const double low = available.left() + 12;
+    const double high = available.right() - windowWidth - 12;
+    if (!(low < high))
+        return std::nullopt;
+    const double dx = random.uniform(low, high) - currentX;
+    if (std::abs(dx) <= 60)
+        return std::nullopt;
+    return dx;
+}
+
+double popScale(double elapsed, bool reduceMotion) {
+    if (elapsed < 0 || elapsed >= popDuration || reduceMotion)
+        return 1;
+    const double u = elapsed / popDuration;
+    return 1 + 0.16 * std::sin(std::numbers::pi * u) * std::cos(9 * u);
+}
+
+SpritePlacement standingSprite(const QSizeF& imageSize, const QSizeF& viewSize, double pop,
+                               bool mirrored) {
+    const QSizeF size = fittedSize(imageSize, viewSize, 0.93);
+    const QRectF target((viewSize.width() - size.width()) / 2, viewSize.height() - size.height(),
+                        size.width(), size.height());
+    const QPointF feet(viewSize.width() / 2, viewSize.height());
+    QTransform transform;
+    transform.translate(feet.x(), feet.y());
+    transform.scale(mirrored ? -pop : pop, pop);
+    transform.translate(-feet.x(), -feet.y());
+    return {target, transform};
+}
+
+SpritePlacement carriedSprite(const QSizeF& imageSize, const QSizeF& viewSize, double swayAngle) {
+    const QSizeF size = fittedSize(imageSize, viewSize, 0.82);
+    const QRectF target((viewSize.width() - size.width()) / 2, carryTopInset, size.width(),
+                        size.height());
+    const QPointF hold(viewSize.width() / 2, carryTopInset);
+    QTransform transform;
+    transform.translate(hold.x(), hold.y());
+    transform.rotate(swayAngle);
+    transform.translate(-hold.x(), -hold.y());
+    return {target, transform};
+}
+
+}  // namespace kiroa

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "app/AppConfig.h"
+#include "platform/AudioRecorder.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace kiroa {
+
+// The recording could not be read for the upload.
+class UnreadableRecording final : public std::runtime_error {
+public:
+    UnreadableRecording() : std::runtime_error("the recording cannot be read") {}
+};
+
+// Push-to-talk: records the microphone while the control is held, then uploads the WAV file to
+// the transcription endpoint and hands back the cleaned text. Never reports an error: every
+// failure ends in "no text", and the temporary file is deleted whatever happens. Main thread.
+class VoiceInput final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isRecording READ isRecording NOTIFY isRecordingChanged)
+    Q_PROPERTY(bool isTranscribing READ isTranscribing NOTIFY isTranscribingChanged)
+    Q_PROPERTY(bool available READ available NOTIFY availableChanged)
+
+public:
+    // Recordings shorter than this many seconds are discarded.
+    static constexpr double minDuration = 0.4;
+    // Phrases the transcription model invents for silence; a transcript equal to one of them
+    // counts as nothing heard.
+    static const QStringList& ignoredTranscripts();
+    static const AudioRecordingSettings& recorderSettings();
+
+    explicit VoiceInput(AppConfig config, std::unique_ptr<AudioInput> audio = makeAudioInput(),
+                        QObject* parent = nullptr);
+    // A recording still running is stopped and its file deleted.
+    ~VoiceInput() override;
+
+    bool isRecording() const { return recording; }
+    // True while at least one upload is in flight (a new recording may be released before the
+    // previous transcription has come back).
+    bool isTranscribing() const { return transcriptions > 0; }
+    // False once the microphone was refused or no recorder could be made; stays false.
+    bool available() const { return availableFlag; }
+    const AppConfig& config() const { return appConfig; }
+
+    // Starts recording in the background (permission, then the recorder); does nothing while a
+    // start is pending or a recording runs.
+    void start();
+    // Waits for a pending start, stops the recording and transcribes it. nullopt when nothing
+    // was recorded, the recording was too short, no credentials are configured or the
+    // transcription failed; "" when nothing usable was heard.
+    QCoro::Task<std::optional<QString>> stopAndTranscribe();
+    QCoro::Task<bool> requestPermission();
+    // Uploads the WAV file and returns the cleaned transcript; throws ClientError or
+    // UnreadableRecording.
+    QCoro::Task<QString> transcribe(QString filePath);
+    QString transcriptionPrompt() const;
+
+signals:
+    void isRecordingChanged(bool isRecording);
+    void isTranscribingChanged(bool isTranscribing);
+    void availableChanged(bool available);
+    // The background start has finished, whether or not a recording runs.
+    void startFinished();
+
+private:
+    enum class StartState { none, pending, finished };
+
+    QCoro::Task<> beginRecording();
+    void setRecording(bool value);
+    void countTranscription(int change);
+    void markUnavailable();
+
+    AppConfig appConfig;
+    std::unique_ptr<AudioInput> audio;
+    std::unique_ptr<AudioRecorder> recorder;
+    std::optional<QString> fileURL;
+    // The start set by `start()` stays until a release consumes it, so a second press before
+    // that release does nothing.
+    StartState startTask = StartState::none;
+    bool recording = false;
+    int transcriptions = 0;
+    bool availableFlag = true;
+};
+
+}  // namespace kiroa
