@@ -2,7 +2,7 @@
 #include "conversation/MascotState.h"
 
 #include "conversation/BackgroundPrompts.h"
-#include "llm/ClientErrors.h"
+#include "llm/BackgroundChat.h"
 #include "persona/PersonaStore.h"
 
 #include <QPointer>
@@ -10,33 +10,7 @@
 #include <algorithm>
 
 namespace kiroa {
-namespace {
-
-OpenAIClient::ChatRequest backgroundRequest(QJsonArray messages) {
-    return OpenAIClient::ChatRequest{
-        .messages = std::move(messages),
-        .role = ModelRole::light,
-        .parallelToolCalls = true,
-    };
-}
-
-// The reply's text, or nothing when the request failed or the reply has none.
-QCoro::Task<std::optional<QString>> askForText(OpenAIClient client, QJsonArray messages,
-                                               CancellationTokenPtr token) {
-    OpenAIClient::ChatRequest request = backgroundRequest(std::move(messages));
-    QJsonObject reply;
-    try {
-        reply = co_await client.chat(std::move(request), std::move(token));
-    } catch (const ClientError&) {
-        co_return std::nullopt;
-    }
-    const QJsonValue content = reply.value(u"content");
-    if (!content.isString())
-        co_return std::nullopt;
-    co_return content.toString();
-}
-
-}  // namespace
+namespace {}  // namespace
 
 QCoro::Task<> MascotState::updateSummaryIfNeeded(CancellationTokenPtr token) {
     const qsizetype count = conversation.size();
@@ -49,7 +23,7 @@ QCoro::Task<> MascotState::updateSummaryIfNeeded(CancellationTokenPtr token) {
         summaryRequest(transcriptOf(conversation.cbegin(), conversation.cbegin() + outside));
     OpenAIClient summaryClient = client;
     const std::optional<QString> text =
-        co_await askForText(std::move(summaryClient), std::move(messages), std::move(token));
+        co_await askLightModel(std::move(summaryClient), std::move(messages), std::move(token));
     // A summary of a conversation that was reset or replaced meanwhile belongs to no one.
     if (!self || session != summarised || !text || text->isEmpty())
         co_return;
@@ -76,7 +50,7 @@ QCoro::Task<> MascotState::runMemoryUpdate(QStringList existingNotes, QString tr
     OpenAIClient memoryClient = client;
     CancellationTokenPtr noToken;
     const std::optional<QString> text =
-        co_await askForText(std::move(memoryClient), std::move(messages), std::move(noToken));
+        co_await askLightModel(std::move(memoryClient), std::move(messages), std::move(noToken));
     if (!self)
         co_return;
     const QStringList notes = text ? parseMemoryNotes(*text) : QStringList();
@@ -92,7 +66,7 @@ QCoro::Task<QString> MascotState::analyzeConversation() {
     OpenAIClient analysisClient = client;
     CancellationTokenPtr noToken;
     const std::optional<QString> text =
-        co_await askForText(std::move(analysisClient), std::move(messages), std::move(noToken));
+        co_await askLightModel(std::move(analysisClient), std::move(messages), std::move(noToken));
     co_return text.value_or(QString());
 }
 

@@ -1,6 +1,6 @@
 #include "persona/DreamRequest.h"
 
-#include "llm/ClientErrors.h"
+#include "llm/BackgroundChat.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -35,25 +35,16 @@ QString dreamPrompt(const PersonaData& persona) {
 QCoro::Task<std::optional<QString>> requestDream(OpenAIClient client, MascotCharacter character,
                                                  PersonaData persona,
                                                  CancellationTokenPtr cancellation) {
-    OpenAIClient::ChatRequest request{
-        .messages =
-            QJsonArray{
-                message(QStringLiteral("system"),
-                        character.speechPrompt(client.config().personaName)),
-                message(QStringLiteral("user"), dreamPrompt(persona)),
-            },
-        .role = ModelRole::light,
+    QJsonArray messages{
+        message(QStringLiteral("system"), character.speechPrompt(client.config().personaName)),
+        message(QStringLiteral("user"), dreamPrompt(persona)),
     };
-    QJsonObject reply;
-    try {
-        reply = co_await client.chat(std::move(request), std::move(cancellation));
-    } catch (const ClientError&) {
+    std::optional<QString> dream =
+        co_await askLightModel(std::move(client), std::move(messages), std::move(cancellation));
+    // An empty reply is no dream: waking would announce one and tell nothing.
+    if (dream && dream->isEmpty())
         co_return std::nullopt;
-    }
-    const QJsonValue content = reply.value(u"content");
-    if (!content.isString() || content.toString().isEmpty())
-        co_return std::nullopt;
-    co_return content.toString();
+    co_return dream;
 }
 
 }  // namespace kiroa
