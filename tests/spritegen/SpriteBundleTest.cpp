@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "spritegen/RequiredStates.h"
+
 // Test parameters print as text.
 static void PrintTo(const QString& text, std::ostream* out) {
     *out << text.toStdString();
@@ -23,17 +25,6 @@ static void PrintTo(const QString& text, std::ostream* out) {
 
 namespace kiroa::test {
 namespace {
-
-const QStringList kStandingStates = {
-    QStringLiteral("idle"),      QStringLiteral("happy"),    QStringLiteral("excited"),
-    QStringLiteral("love"),      QStringLiteral("wink"),     QStringLiteral("confused"),
-    QStringLiteral("surprised"), QStringLiteral("troubled"), QStringLiteral("sad"),
-    QStringLiteral("sleepy"),    QStringLiteral("thinking"), QStringLiteral("music"),
-    QStringLiteral("cheer"),     QStringLiteral("working"),  QStringLiteral("held")};
-
-QStringList requiredStates() {
-    return kStandingStates + QStringList{QStringLiteral("walk"), QStringLiteral("sleeping")};
-}
 
 struct Variant {
     std::optional<int> blink;
@@ -159,7 +150,7 @@ TEST_P(SpriteBundle, EveryNumberNamesAnImageThatLoadsOnTheSameCanvas) {
 }
 
 TEST_P(SpriteBundle, StandingPosesHaveBlinkAndTalkFramesAndIdlePosesMove) {
-    for (const QString& state : kStandingStates) {
+    for (const QString& state : standingStates) {
         for (const int base : sprites_.pools.value(state)) {
             SCOPED_TRACE(base);
             const Variant variant = sprites_.variants.value(base);

@@ -1,21 +1,12 @@
 #include "mascot/ExpressionStore.h"
 #include "persona/MascotCharacter.h"
+#include "spritegen/RequiredStates.h"
 #include "support/ResourceBundle.h"
 
 #include <gtest/gtest.h>
 
 namespace kiroa {
 namespace {
-
-// The states the engine and the mascot window ask the store for.
-const QStringList askedStates = {
-    QStringLiteral("idle"),      QStringLiteral("held"),     QStringLiteral("walk"),
-    QStringLiteral("sleeping"),  QStringLiteral("happy"),    QStringLiteral("excited"),
-    QStringLiteral("love"),      QStringLiteral("wink"),     QStringLiteral("confused"),
-    QStringLiteral("surprised"), QStringLiteral("troubled"), QStringLiteral("sad"),
-    QStringLiteral("sleepy"),    QStringLiteral("thinking"), QStringLiteral("music"),
-    QStringLiteral("cheer"),     QStringLiteral("working"),
-};
 
 TEST(StoreOnGeneratedBundle, AllFourCharactersAreOffered) {
     const QString root = resourceBundleRoot();
@@ -26,7 +17,7 @@ TEST(StoreOnGeneratedBundle, AllFourCharactersAreOffered) {
 TEST(StoreOnGeneratedBundle, EveryAskedStateHasItsOwnPoolAndEveryFrameLoads) {
     for (const MascotCharacter& character : MascotCharacter::all()) {
         const ExpressionStore store(character);
-        for (const QString& state : askedStates) {
+        for (const QString& state : test::requiredStates()) {
             ASSERT_TRUE(store.pools().contains(state))
                 << character.id.toStdString() << " " << state.toStdString();
             EXPECT_EQ(store.imagesForState(state).size(), store.pools().value(state).size())
