@@ -3,6 +3,7 @@
 // and animation frames line up with their pose.
 #include "SpriteChecks.h"
 #include "persona/MascotCharacter.h"
+#include "spritegen/RequiredStates.h"
 #include "support/ResourceBundle.h"
 
 #include <QDir>
@@ -15,8 +16,6 @@
 #include <QMap>
 
 #include <gtest/gtest.h>
-
-#include "spritegen/RequiredStates.h"
 
 // Test parameters print as text.
 static void PrintTo(const QString& text, std::ostream* out) {
