@@ -1,11 +1,14 @@
 #include "app/UnattendedModes.h"
 
 #include "agent/WorkspaceAgent.h"
+#include "conversation/MascotState.h"
 #include "llm/ModelRouter.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QString>
+
+#include <qcoro/qcorosignal.h>
 
 #include <cstdio>
 
@@ -38,6 +41,26 @@ QCoro::Task<> runAgentTaskMode(WorkspaceAgent& agent) {
     QString task = qEnvironmentVariable("KIROA_AGENT_TASK");
     const QString result = co_await agent.run(std::move(task));
     writeToStandardError(QStringLiteral("\n=== AGENT RESULT ===\n") + result + u'\n');
+    QCoreApplication::exit(0);
+}
+
+QCoro::Task<> runChatTaskMode(MascotState& state) {
+    // Queued, so the question is cancelled once the turn waits for its answer.
+    QObject::connect(
+        &state, &MascotState::pendingQuestionChanged, &state,
+        [&state] {
+            if (state.pendingQuestion())
+                state.cancelQuestion();
+        },
+        Qt::QueuedConnection);
+    state.send(qEnvironmentVariable("KIROA_CHAT_TASK"));
+    if (state.turnRunning())
+        co_await qCoro(&state, &MascotState::turnEnded);
+    QString output =
+        QStringLiteral("\n=== CHAT REPLY ===\n") + state.lastReply().value_or(QString()) + u'\n';
+    if (state.lastArtifact())
+        output += QStringLiteral("ARTIFACT: ") + *state.lastArtifact() + u'\n';
+    writeToStandardError(output);
     QCoreApplication::exit(0);
 }
 

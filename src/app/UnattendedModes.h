@@ -5,6 +5,7 @@
 namespace kiroa {
 
 struct AppConfig;
+class MascotState;
 class WorkspaceAgent;
 
 // True when the environment variable is set, even to an empty text.
@@ -18,5 +19,12 @@ void printRoutingTable();
 // "\n=== AGENT RESULT ===\n" + the result + "\n" to standard error, then quits the application
 // with status 0. Call it from the running event loop.
 QCoro::Task<> runAgentTaskMode(WorkspaceAgent& agent);
+
+// "KIROA_CHAT_TASK": sends the variable's text to `state` as one turn and waits for it, writes
+// "\n=== CHAT REPLY ===\n" + the reply + "\n" and, when the turn produced a file, "ARTIFACT: " +
+// its path + "\n" to standard error, then quits the application with status 0. No one is there
+// to answer a question the model asks, so each is cancelled and the turn goes on without it. Call
+// it from the running event loop.
+QCoro::Task<> runChatTaskMode(MascotState& state);
 
 }  // namespace kiroa

@@ -1,0 +1,27 @@
+#include "conversation/Expressions.h"
+
+#include <QHash>
+
+namespace kiroa {
+
+ExpressionLook lookForExpression(const QString& expression) {
+    static const QHash<QString, ExpressionLook> looks{
+        {QStringLiteral("neutral"), {QStringLiteral("idle"), EyeMood::normal}},
+        {QStringLiteral("happy"), {QStringLiteral("happy"), EyeMood::happy}},
+        {QStringLiteral("excited"), {QStringLiteral("excited"), EyeMood::happy}},
+        {QStringLiteral("love"), {QStringLiteral("love"), EyeMood::love}},
+        {QStringLiteral("wink"), {QStringLiteral("wink"), EyeMood::happy}},
+        {QStringLiteral("confused"), {QStringLiteral("confused"), EyeMood::thinking}},
+        {QStringLiteral("surprised"), {QStringLiteral("surprised"), EyeMood::surprised}},
+        {QStringLiteral("troubled"), {QStringLiteral("troubled"), EyeMood::sad}},
+        {QStringLiteral("sad"), {QStringLiteral("sad"), EyeMood::sad}},
+        {QStringLiteral("sleepy"), {QStringLiteral("sleepy"), EyeMood::sleepy}},
+        {QStringLiteral("thinking"), {QStringLiteral("thinking"), EyeMood::thinking}},
+        {QStringLiteral("music"), {QStringLiteral("music"), EyeMood::happy}},
+        {QStringLiteral("cheer"), {QStringLiteral("cheer"), EyeMood::happy}},
+        {QStringLiteral("working"), {QStringLiteral("working"), EyeMood::thinking}},
+    };
+    return looks.value(expression, ExpressionLook{QStringLiteral("idle"), EyeMood::normal});
+}
+
+}  // namespace kiroa

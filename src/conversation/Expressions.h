@@ -1,0 +1,20 @@
+#pragma once
+
+#include "conversation/EyeMood.h"
+
+#include <QString>
+
+namespace kiroa {
+
+// What one of the fourteen expression names shows: the sprite state to draw and the eyes' mood.
+// Unknown names show the resting "idle" sprite with normal eyes.
+struct ExpressionLook {
+    QString spriteState;
+    EyeMood eyeMood = EyeMood::normal;
+
+    bool operator==(const ExpressionLook&) const = default;
+};
+
+ExpressionLook lookForExpression(const QString& expression);
+
+}  // namespace kiroa

@@ -1,0 +1,218 @@
+// One conversation turn: the request, the tool rounds, the reply and its aftermath.
+#include "conversation/MascotState.h"
+
+#include "agent/TextLength.h"
+#include "agent/ToolDefinitions.h"
+#include "conversation/ReplyParsing.h"
+#include "conversation/SystemPrompt.h"
+#include "llm/ClientErrors.h"
+#include "llm/MascotReplyFormat.h"
+#include "persona/MascotCharacter.h"
+#include "persona/PersonaStore.h"
+#include "persona/SleepManager.h"
+#include "support/Clock.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QPointer>
+
+namespace kiroa {
+namespace {
+
+QJsonObject roleMessage(const QString& role, const QString& content) {
+    return QJsonObject{{QStringLiteral("role"), role}, {QStringLiteral("content"), content}};
+}
+
+OpenAIClient::ChatRequest turnRequest(const QJsonArray& messages, ModelRole role) {
+    return OpenAIClient::ChatRequest{
+        .messages = messages,
+        .tools = chatToolDefinitions(),
+        .role = role,
+        .responseFormat = mascotReplyFormat(),
+        .parallelToolCalls = false,
+    };
+}
+
+QString cutToolResult(const QString& result) {
+    if (characterCount(result) <= MascotState::maxToolResultChars)
+        return result;
+    return leftCharacters(result, MascotState::maxToolResultChars) + QStringLiteral("\n…（省略）");
+}
+
+bool isCancellation(const ClientError& error) {
+    const auto* transport = dynamic_cast<const TransportError*>(&error);
+    return transport && transport->kind() == TransportError::Kind::cancelled;
+}
+
+}  // namespace
+
+void MascotState::send(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || thinking)
+        return;
+    if (question) {
+        answerQuestion(trimmed);
+        return;
+    }
+    if (turnRunning())
+        return;
+    runTurn(trimmed);
+}
+
+QCoro::Task<> MascotState::runTurn(QString text) {
+    if (sleeping) {
+        if (++sleepTalkCount == 1) {
+            sleepTalk(text);
+            co_return;
+        }
+        sleepTalkCount = 0;
+        wakeUp();
+    }
+    QPointer<MascotState> self(this);
+    CancellationTokenPtr token = makeCancellationToken();
+    turnToken = token;
+    const QUuid turnSession = session;
+    noteInteraction();
+    setThinking(true);
+    setActivity({});
+    setLastArtifact(std::nullopt);
+    setExpression(QStringLiteral("thinking"));
+    appendMessage(ChatMessage::Role::user, text);
+
+    CancellationTokenPtr conversing = token;
+    const TurnOutcome outcome = co_await converse(std::move(conversing));
+    if (!self)
+        co_return;
+    if (session == turnSession)
+        finishTurn(outcome);
+    if (turnToken == token)
+        turnToken.reset();
+    emit turnEnded();
+}
+
+QCoro::Task<MascotState::TurnOutcome> MascotState::converse(CancellationTokenPtr token) {
+    static const TurnOutcome cancelled{QStringLiteral("（停止したよ）"), QStringLiteral("neutral"),
+                                       true};
+    QPointer<MascotState> self(this);
+    std::optional<TurnOutcome> failure;
+    try {
+        const QString root = toolRoot();
+        CancellationTokenPtr summaryToken = token;
+        co_await updateSummaryIfNeeded(std::move(summaryToken));
+        if (!self || token->isCancelled())
+            co_return cancelled;
+
+        QJsonArray request = requestMessages();
+        OpenAIClient::ChatRequest first = turnRequest(request, ModelRole::light);
+        CancellationTokenPtr firstToken = token;
+        QJsonObject message = co_await client.chat(std::move(first), std::move(firstToken));
+        for (int round = 0;;) {
+            if (!self || token->isCancelled())
+                co_return cancelled;
+            request.append(message);
+            const QJsonArray calls = message.value(u"tool_calls").toArray();
+            if (calls.isEmpty()) {
+                const SpokenReply spoken = parseModelReply(message.value(u"content").toString());
+                co_return TurnOutcome{spoken.text, spoken.emotion};
+            }
+            if (thinking) {
+                setBaseSprite(QStringLiteral("working"));
+                setEyeMood(EyeMood::thinking);
+            }
+            for (const QJsonValue& value : calls) {
+                if (token->isCancelled())
+                    co_return cancelled;
+                const QJsonObject call = value.toObject();
+                const QJsonObject function = call.value(u"function").toObject();
+                const QJsonValue id = call.value(u"id");
+                const QJsonValue name = function.value(u"name");
+                if (!id.isString() || !name.isString())
+                    continue;
+                const QJsonValue arguments = function.value(u"arguments");
+                QString toolName = name.toString();
+                QString toolArguments =
+                    arguments.isString() ? arguments.toString() : QStringLiteral("{}");
+                QString toolRootPath = root;
+                CancellationTokenPtr toolToken = token;
+                const QString result =
+                    co_await runChatTool(std::move(toolName), std::move(toolArguments),
+                                         std::move(toolRootPath), std::move(toolToken));
+                if (!self)
+                    co_return cancelled;
+                request.append(QJsonObject{
+                    {QStringLiteral("role"), QStringLiteral("tool")},
+                    {QStringLiteral("tool_call_id"), id.toString()},
+                    {QStringLiteral("content"), cutToolResult(result)},
+                });
+            }
+            if (++round >= maxRounds) {
+                co_return TurnOutcome{
+                    QStringLiteral("うまくまとまらなかったみたい…もう一度かんたんに頼んでくれる？"),
+                    QStringLiteral("troubled")};
+            }
+            if (token->isCancelled())
+                co_return cancelled;
+            OpenAIClient::ChatRequest next = turnRequest(request, ModelRole::heavy);
+            CancellationTokenPtr nextToken = token;
+            message = co_await client.chat(std::move(next), std::move(nextToken));
+        }
+    } catch (const ClientError& error) {
+        failure =
+            isCancellation(error) || token->isCancelled()
+                ? cancelled
+                : TurnOutcome{QStringLiteral("（") + error.description() + QStringLiteral("）"),
+                              QStringLiteral("troubled")};
+    }
+    co_return *failure;
+}
+
+void MascotState::finishTurn(const TurnOutcome& outcome) {
+    appendMessage(ChatMessage::Role::assistant, outcome.reply, artifact);
+    setLastReply(outcome.reply);
+    setThinking(false);
+    turnToken.reset();
+    if (!outcome.cancelled)
+        sleepCycle.recordConversation();
+    setExpression(outcome.emotion, outcome.emotion == u"troubled" ? 8 : 12);
+    persistSession();
+    if (outcome.cancelled)
+        return;
+    if (artifact && QFileInfo(*artifact).isFile() && onArtifactReady)
+        onArtifactReady(*artifact);
+    considerMemoryUpdate();
+}
+
+QString MascotState::systemPrompt() const {
+    return buildSystemPrompt(SystemPromptParts{
+        .identity =
+            MascotCharacter::find(settings.characterID).identityPrompt(settings.personaName),
+        .now = clock.now(),
+        .personaPrompt = settings.personaPrompt,
+        .personaBlock = persona.promptBlock(),
+    });
+}
+
+QJsonArray MascotState::requestMessages() const {
+    QJsonArray request{roleMessage(QStringLiteral("system"), systemPrompt())};
+    if (summary && conversation.size() > maxContextMessages) {
+        request.append(roleMessage(QStringLiteral("system"),
+                                   QStringLiteral("これまでの会話の要約:\n") + *summary));
+    }
+    const qsizetype first = std::max<qsizetype>(0, conversation.size() - maxContextMessages);
+    for (qsizetype i = first; i < conversation.size(); ++i) {
+        const ChatMessage& message = conversation.at(i);
+        request.append(roleMessage(message.role == ChatMessage::Role::user
+                                       ? QStringLiteral("user")
+                                       : QStringLiteral("assistant"),
+                                   message.text));
+    }
+    return request;
+}
+
+QString MascotState::toolRoot() const {
+    const QString canonical = QFileInfo(settings.outputDir).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(settings.outputDir) : canonical;
+}
+
+}  // namespace kiroa

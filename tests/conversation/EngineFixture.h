@@ -1,0 +1,85 @@
+#pragma once
+
+#include "app/AppConfig.h"
+#include "conversation/MascotState.h"
+#include "history/ChatLogStore.h"
+#include "mascot/ExpressionStore.h"
+#include "persona/PersonaStore.h"
+#include "persona/SleepManager.h"
+#include "support/FakeClock.h"
+#include "support/FakeRandom.h"
+#include "support/FakeScheduler.h"
+#include "support/PointerSource.h"
+#include "support/ScriptedGateway.h"
+#include "support/TempHome.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace kiroa::test {
+
+class FakePointer final : public PointerSource {
+public:
+    QPointF position() const override { return at; }
+    QPointF at{100, 100};
+};
+
+inline const QString chatPath = QStringLiteral("/v1/chat/completions");
+
+// A sprite bundle whose sprite n is a 2×2 image with red channel n, so `spriteOf` tells which
+// sprite is on screen. States: idle 1, happy 2, thinking 3, working 4, troubled 5, wink 6,
+// sleepy 7, sleeping 8, surprised 9. Sprite 1 blinks with 20 and moves through 23, 24, 25;
+// sprite 3 talks with 21 and 22.
+void writeSpriteBundle(const QString& root);
+int spriteOf(const std::optional<QImage>& image);
+
+// {"reply": text, "emotion": emotion} as the model's final content.
+ScriptedReply spokenReply(const QString& text, const QString& emotion = QStringLiteral("happy"));
+// An assistant message calling several tools in one round: (id, name, arguments) each; a null
+// id leaves the call without one.
+ScriptedReply toolCalls(const QList<std::tuple<QString, QString, QJsonObject>>& calls);
+
+// The messages of a recorded chat request.
+QJsonArray messagesOf(const RecordedRequest& request);
+
+// A conversation of `count` messages alternating user and assistant, starting with the user.
+ChatSession sessionOf(int count, const QDateTime& start);
+
+// The engine with its stores in a temporary home, talking to a scripted gateway, with time,
+// chance, timers and the pointer in the test's hands.
+class EngineTest : public ::testing::Test {
+protected:
+    EngineTest();
+    ~EngineTest() override;
+
+    MascotState& engine();
+    // Sends and waits until the turn's coroutine has ended.
+    void sendAndWait(const QString& text);
+    // The one session file in "chatlogs", parsed.
+    QJsonObject storedSession() const;
+
+    TempHome home;
+    QTemporaryDir bundle;
+    ScriptedGateway gateway;
+    FakeClock clock;
+    FakeRandom random;
+    FakeRandom spriteRandom;
+    FakeRandom personaRandom;
+    FakeScheduler scheduler{clock};
+    FakePointer pointer;
+    AppConfig config;
+    std::unique_ptr<ExpressionStore> sprites;
+    std::unique_ptr<ChatLogStore> logStore;
+    std::unique_ptr<PersonaStore> personaStore;
+    std::unique_ptr<SleepManager> sleepManager;
+
+private:
+    std::unique_ptr<MascotState> state;
+};
+
+}  // namespace kiroa::test
