@@ -169,7 +169,7 @@ ChoiceRow::ChoiceRow(const QString& text, QColor accent, QWidget* parent)
 
 QSize ChoiceRow::sizeHint() const {
     const QFontMetrics metrics(bubbleLook::font(12.5));
-    return {10 + 9 + 6 + metrics.horizontalAdvance(text()) + 10, metrics.height() + 12};
+    return {10 + 9 + 6 + metrics.horizontalAdvance(text()) + 10 + 2, metrics.height() + 12};
 }
 
 QSize ChoiceRow::minimumSizeHint() const {
@@ -210,7 +210,7 @@ ArtifactChip::ArtifactChip(const QString& fileName, QColor accent, QWidget* pare
 
 QSize ArtifactChip::sizeHint() const {
     const QFontMetrics metrics(bubbleLook::font(12, QFont::Medium));
-    return {9 + 9 + 6 + metrics.horizontalAdvance(text()) + 9, metrics.height() + 10};
+    return {9 + 9 + 6 + metrics.horizontalAdvance(text()) + 9 + 2, metrics.height() + 10};
 }
 
 QSize ArtifactChip::minimumSizeHint() const {

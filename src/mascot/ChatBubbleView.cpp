@@ -95,7 +95,9 @@ ChatBubbleView::ChatBubbleView(MascotState& state, VoiceInput& voice, FileReveal
 
     messageList = new QScrollArea(this);
     messageList->setObjectName(QStringLiteral("messageList"));
-    messageList->setWidgetResizable(true);
+    // The rows wrap their text, so the content's height follows from the list's width; the
+    // scroll area sizes it that way (see fitContent) rather than squeezing the rows.
+    messageList->setWidgetResizable(false);
     messageList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     messageList->setFrameShape(QFrame::NoFrame);
     messageList->setStyleSheet(scrollStyle);
@@ -113,6 +115,8 @@ ChatBubbleView::ChatBubbleView(MascotState& state, VoiceInput& voice, FileReveal
     statusLayout->setContentsMargins(0, 0, 0, 0);
     statusLayout->setSpacing(6);
     messageList->setWidget(content);
+    content->installEventFilter(this);
+    messageList->viewport()->installEventFilter(this);
     connect(messageList->verticalScrollBar(), &QScrollBar::rangeChanged, this,
             &ChatBubbleView::followEnd);
     plate->addWidget(messageList, 1);
@@ -478,6 +482,24 @@ void ChatBubbleView::followEnd() {
     slide->setEasingCurve(QEasingCurve::OutCubic);
     slide->setEndValue(bar->maximum());
     slide->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+bool ChatBubbleView::eventFilter(QObject* watched, QEvent* event) {
+    const bool contentChanged =
+        watched == messageList->widget() && event->type() == QEvent::LayoutRequest;
+    const bool listResized = watched == messageList->viewport() && event->type() == QEvent::Resize;
+    if (contentChanged || listResized)
+        fitContent();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ChatBubbleView::fitContent() {
+    QWidget* content = messageList->widget();
+    const int width = messageList->viewport()->width();
+    listLayout->activate();
+    const int needed = listLayout->hasHeightForWidth() ? listLayout->totalHeightForWidth(width)
+                                                       : listLayout->totalSizeHint().height();
+    content->resize(width, std::max(needed, messageList->viewport()->height()));
 }
 
 void ChatBubbleView::paintEvent(QPaintEvent*) {

@@ -56,6 +56,7 @@ public:
     void scrollToBottom(bool animated);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -70,6 +71,7 @@ private:
     QWidget* messageRow(const QString& text, bool fromUser, const std::optional<QString>& file);
     QWidget* artifactBlock(const QString& path);
     void followEnd();
+    void fitContent();
     QLabel* statusLine(const QString& text, const QString& objectName);
 
     MascotState& state;
