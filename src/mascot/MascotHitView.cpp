@@ -44,7 +44,7 @@ void MascotHitView::dropMotionLink() {
 void MascotHitView::unpause() {
     if (!linkInstalled || frameTimer.isActive())
         return;
-    const QPointF centre = window()->frameGeometry().center();
+    const QPointF centre = window()->geometry().center();
     const std::optional<ScreenGeometry> screen = screens.screenAtOrPrimary(centre);
     frameTimer.start(screen ? screen->refreshInterval : std::chrono::milliseconds(16));
 }
@@ -126,7 +126,7 @@ void MascotHitView::carryStep(double dt) {
 }
 
 void MascotHitView::walkStep(double dt) {
-    const double ratio = devicePixelRatioAt(window()->frameGeometry().center());
+    const double ratio = devicePixelRatioAt(window()->geometry().center());
     const WalkTick tick = advanceWalk(*walk, dt);
     window()->move(int(std::lround(roundToDevicePixels(walk->x, ratio))), window()->y());
     if (tick.frameChanged) {

@@ -44,9 +44,9 @@ QImage standing(const QImage& sprite) {
         standingSprite(QSizeF(sprite.size()), QSizeF(200, 200), 1, false);
     QPainter painter(&canvas);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(placement.target, sprite.scaled(placement.target.size().toSize(),
-                                                      Qt::KeepAspectRatio,
-                                                      Qt::SmoothTransformation));
+    painter.drawImage(placement.target,
+                      sprite.scaled(placement.target.size().toSize(), Qt::KeepAspectRatio,
+                                    Qt::SmoothTransformation));
     return canvas;
 }
 
@@ -93,18 +93,20 @@ protected:
         const QString portFile = home.path(QStringLiteral("gateway/port.txt"));
         gateway = std::make_unique<test::ChildProcess>(
             QStringLiteral(SCRIPTED_GATEWAY_EXECUTABLE),
-            QStringList{QStringLiteral("--script"), home.path(QStringLiteral("gateway/script.json")),
-                        QStringLiteral("--record"), home.path(QStringLiteral("gateway/record.jsonl")),
-                        QStringLiteral("--port-file"), portFile});
+            QStringList{
+                QStringLiteral("--script"), home.path(QStringLiteral("gateway/script.json")),
+                QStringLiteral("--record"), home.path(QStringLiteral("gateway/record.jsonl")),
+                QStringLiteral("--port-file"), portFile});
         ASSERT_TRUE(waitUntil([&] { return QFile::exists(portFile); }));
-        ASSERT_TRUE(waitUntil([&] { return !home.read(QStringLiteral("gateway/port.txt")).isEmpty(); }));
+        ASSERT_TRUE(
+            waitUntil([&] { return !home.read(QStringLiteral("gateway/port.txt")).isEmpty(); }));
         const int port = home.read(QStringLiteral("gateway/port.txt")).trimmed().toInt();
-        home.write(QStringLiteral(".config/kiroa/config.json"),
-                   json(QJsonObject{
-                       {QStringLiteral("gateway_token"), QStringLiteral("secret-token")},
-                       {QStringLiteral("gateway_base_url"),
-                        QStringLiteral("http://127.0.0.1:%1/v1").arg(port)},
-                       {QStringLiteral("voice_hotkey"), QStringLiteral("off")}}));
+        home.write(
+            QStringLiteral(".config/kiroa/config.json"),
+            json(QJsonObject{{QStringLiteral("gateway_token"), QStringLiteral("secret-token")},
+                             {QStringLiteral("gateway_base_url"),
+                              QStringLiteral("http://127.0.0.1:%1/v1").arg(port)},
+                             {QStringLiteral("voice_hotkey"), QStringLiteral("off")}}));
     }
 
     // Starts `kiroa` and returns the id of its mapped mascot window (empty when none maps).
@@ -128,8 +130,9 @@ protected:
     }
 
     QString windowNamed(const QString& name) const {
-        return run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"),
-                                               QStringLiteral("^") + name + u'$'},
+        return run(QStringLiteral("xdotool"),
+                   {QStringLiteral("search"), QStringLiteral("--name"),
+                    QStringLiteral("^") + name + u'$'},
                    environment)
             .section(u'\n', 0, 0);
     }
@@ -140,7 +143,8 @@ protected:
     }
 
     QRect geometry(const QString& id) const {
-        const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}, environment);
+        const QString info =
+            run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}, environment);
         auto value = [&](const QString& label) {
             const QRegularExpression pattern(label + QStringLiteral(":\\s+(-?\\d+)"));
             return pattern.match(info).captured(1).toInt();
@@ -162,7 +166,8 @@ protected:
 
     QList<QJsonObject> chatRequests() const {
         QList<QJsonObject> requests;
-        for (const QByteArray& line : home.read(QStringLiteral("gateway/record.jsonl")).split('\n')) {
+        for (const QByteArray& line :
+             home.read(QStringLiteral("gateway/record.jsonl")).split('\n')) {
             const QJsonObject request = QJsonDocument::fromJson(line).object();
             if (request.value(u"path").toString() == u"/v1/chat/completions")
                 requests.append(request);
@@ -239,8 +244,8 @@ TEST_F(Desktop, SheStandsAtTheBottomRightChatsWhenClickedAndStaysWhereSheIsCarri
             return QString::fromUtf8(home.read(QStringLiteral(".config/kiroa/chatlogs/") + file));
         return QString();
     };
-    ASSERT_TRUE(waitUntil([&] { return stored().contains(u"かなしいね"); },
-                          std::chrono::seconds(15)));
+    ASSERT_TRUE(
+        waitUntil([&] { return stored().contains(u"かなしいね"); }, std::chrono::seconds(15)));
     EXPECT_TRUE(stored().contains(u"hello kiroa"));
     QThread::msleep(800);  // the pop ends
     const QImage face = capture(mascot);

@@ -98,10 +98,9 @@ TEST_F(ChatBubble, WhileSheThinksTheInputRestsAndOnlyTheLastThreeActivitiesShow)
     EXPECT_TRUE(visible(u"micButton"_qs).isEmpty());
     EXPECT_TRUE(visible(u"agentButton"_qs).isEmpty());
     EXPECT_EQ(texts(u"workingLabel"_qs), QStringList{QStringLiteral("作業中")});
-    EXPECT_EQ(texts(u"activityLine"_qs),
-              (QStringList{QStringLiteral("📁 ディレクトリ作成: d2/"),
-                           QStringLiteral("📁 ディレクトリ作成: d3/"),
-                           QStringLiteral("📁 ディレクトリ作成: d4/")}));
+    EXPECT_EQ(texts(u"activityLine"_qs), (QStringList{QStringLiteral("📁 ディレクトリ作成: d2/"),
+                                                      QStringLiteral("📁 ディレクトリ作成: d3/"),
+                                                      QStringLiteral("📁 ディレクトリ作成: d4/")}));
     ASSERT_TRUE(waitUntil([&] { return !engine().isThinking(); }));
     EXPECT_TRUE(input().isEnabled());
     EXPECT_TRUE(visible(u"stopButton"_qs).isEmpty());
@@ -197,9 +196,7 @@ TEST_F(ChatBubble, HeaderButtonsReachTheEngineAndItsHooks) {
     QStringList called;
     engine().onOpenHistory = [&] { called.append(QStringLiteral("history")); };
     engine().onShowMenu = [&] { called.append(QStringLiteral("menu")); };
-    engine().onToggleIsland = [&](bool on) {
-        called.append(QStringLiteral("island %1").arg(on));
-    };
+    engine().onToggleIsland = [&](bool on) { called.append(QStringLiteral("island %1").arg(on)); };
     engine().onOpenAgent = [&] { called.append(QStringLiteral("agent")); };
     engine().setBubbleVisible(true);
     auto click = [&](const QString& name) { visible<QToolButton>(name).value(0)->click(); };

@@ -30,14 +30,14 @@ protected:
 
     MascotWindowController& windows() {
         if (!controller) {
-            controller = std::make_unique<MascotWindowController>(
-                engine(), *voice,
-                MascotDesktop{.screens = screens,
-                              .motion = motion,
-                              .pointer = pointer,
-                              .random = strollRandom,
-                              .revealer = revealer,
-                              .paths = home.paths()});
+            controller =
+                std::make_unique<MascotWindowController>(engine(), *voice,
+                                                         MascotDesktop{.screens = screens,
+                                                                       .motion = motion,
+                                                                       .pointer = pointer,
+                                                                       .random = strollRandom,
+                                                                       .revealer = revealer,
+                                                                       .paths = home.paths()});
         }
         return *controller;
     }

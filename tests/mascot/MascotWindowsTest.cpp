@@ -180,9 +180,9 @@ TEST_F(MascotWindows, NoStrollWithTheBubbleOpenWithReducedMotionOrWhileHidden) {
         bool reduce;
         bool hidden;
     };
-    for (const Case& c : {Case{"bubble open", true, false, false},
-                          Case{"reduced motion", false, true, false},
-                          Case{"hidden", false, false, true}}) {
+    for (const Case& c :
+         {Case{"bubble open", true, false, false}, Case{"reduced motion", false, true, false},
+          Case{"hidden", false, false, true}}) {
         SCOPED_TRACE(c.name);
         controller.reset();
         windows().showMascot();

@@ -68,7 +68,8 @@ protected:
             QStringLiteral("できたよ！季節のドリンクと軽食を三つずつ提案してみたの。"),
             home.path(QStringLiteral("Kiroa/cafe_menu_plan.html")));
         add(ChatMessage::Role::user, QStringLiteral("ありがとう、見てみるね"));
-        add(ChatMessage::Role::assistant, QStringLiteral("うん！気になるところがあったら教えてね🌸"));
+        add(ChatMessage::Role::assistant,
+            QStringLiteral("うん！気になるところがあったら教えてね🌸"));
         engine().loadSession(session);
     }
 
@@ -111,12 +112,12 @@ TEST_F(Screenshots, ThinkingWithActivitiesAndAQuestion) {
     windows().showMascot();
     engine().setBubbleVisible(true);
     seedConversation();
-    gateway.enqueue(test::chatPath,
-                    test::toolCalls({{QStringLiteral("a"), QStringLiteral("make_dir"),
-                                      QJsonObject{{QStringLiteral("path"), QStringLiteral("menu")}}},
-                                     {QStringLiteral("b"), QStringLiteral("make_dir"),
-                                      QJsonObject{{QStringLiteral("path"),
-                                                   QStringLiteral("menu/images")}}}}));
+    gateway.enqueue(
+        test::chatPath,
+        test::toolCalls({{QStringLiteral("a"), QStringLiteral("make_dir"),
+                          QJsonObject{{QStringLiteral("path"), QStringLiteral("menu")}}},
+                         {QStringLiteral("b"), QStringLiteral("make_dir"),
+                          QJsonObject{{QStringLiteral("path"), QStringLiteral("menu/images")}}}}));
     test::ScriptedReply late = test::spokenReply(QStringLiteral("おまたせ"));
     late.delay = std::chrono::seconds(3);
     gateway.enqueue(test::chatPath, late);
