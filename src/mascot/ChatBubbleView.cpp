@@ -385,6 +385,17 @@ QLabel* ChatBubbleView::statusLine(const QString& text, const QString& objectNam
     return label;
 }
 
+QWidget* ChatBubbleView::iconLine(QWidget* icon, const QString& text, const QString& objectName) {
+    auto* row = new QWidget;
+    row->setObjectName(objectName);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(icon);
+    layout->addWidget(statusLine(text, {}), 1);
+    return row;
+}
+
 void ChatBubbleView::rebuildStatus() {
     clearLayout(statusLayout);
     if (const std::optional<PendingQuestion>& question = state.pendingQuestion()) {
@@ -411,26 +422,14 @@ void ChatBubbleView::rebuildStatus() {
             statusLayout->addWidget(shown);
         }
     } else if (voice.isRecording()) {
-        auto* row = new QWidget;
-        row->setObjectName(QStringLiteral("recordingLine"));
-        auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(6);
-        auto* wave = new QLabel(row);
+        auto* wave = new QLabel;
         wave->setPixmap(glyphIcon(Glyph::waveform, QColor(255, 69, 58), 14).pixmap(14, 14));
-        layout->addWidget(wave);
-        layout->addWidget(statusLine(QStringLiteral("録音中… 離すと送信"), {}));
-        layout->addStretch();
-        statusLayout->addWidget(row);
+        statusLayout->addWidget(
+            iconLine(wave, QStringLiteral("録音中… 離すと送信"), QStringLiteral("recordingLine")));
     } else if (voice.isTranscribing()) {
-        auto* row = new QWidget;
-        row->setObjectName(QStringLiteral("transcribingLine"));
-        auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(6);
-        layout->addWidget(new Spinner(secondaryText(), row));
-        layout->addWidget(statusLine(QStringLiteral("聞き取り中…"), {}), 1);
-        statusLayout->addWidget(row);
+        statusLayout->addWidget(iconLine(new Spinner(secondaryText()),
+                                         QStringLiteral("聞き取り中…"),
+                                         QStringLiteral("transcribingLine")));
     } else if (hint) {
         statusLayout->addWidget(statusLine(*hint, QStringLiteral("voiceHint")));
     }

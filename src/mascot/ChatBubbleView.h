@@ -72,6 +72,8 @@ private:
     QWidget* artifactBlock(const QString& path);
     void followEnd();
     void fitContent();
+    // A status line led by a small icon.
+    QWidget* iconLine(QWidget* icon, const QString& text, const QString& objectName);
     QLabel* statusLine(const QString& text, const QString& objectName);
 
     MascotState& state;

@@ -5,6 +5,8 @@
 #include <QPixmap>
 
 #include <array>
+#include <cmath>
+#include <initializer_list>
 
 namespace kiroa {
 
@@ -13,11 +15,19 @@ namespace {
 // Icons are designed on a 16-unit square.
 constexpr double unit = 16;
 
-void arrowHead(QPainterPath& path, QPointF tip, QPointF direction) {
+void polyline(QPainterPath& path, std::initializer_list<QPointF> points) {
+    path.moveTo(*points.begin());
+    for (const QPointF& point : points)
+        path.lineTo(point);
+}
+
+// A line from `from` to `to` with an open head at `to`.
+void arrow(QPainterPath& path, QPointF from, QPointF to) {
+    const QPointF along = to - from;
+    const QPointF direction = along / std::hypot(along.x(), along.y());
     const QPointF normal(-direction.y(), direction.x());
-    path.moveTo(tip - direction * 3.5 + normal * 3.5);
-    path.lineTo(tip);
-    path.lineTo(tip - direction * 3.5 - normal * 3.5);
+    polyline(path, {from, to});
+    polyline(path, {to - direction * 3.5 + normal * 3.5, to, to - direction * 3.5 - normal * 3.5});
 }
 
 QPainterPath strokes(Glyph glyph) {
@@ -26,76 +36,46 @@ QPainterPath strokes(Glyph glyph) {
         case Glyph::history:
             path.arcMoveTo(2.5, 2.5, 11, 11, 160);
             path.arcTo(2.5, 2.5, 11, 11, 160, -320);
-            path.moveTo(2.2, 4.2);
-            path.lineTo(2.9, 7.0);
-            path.lineTo(5.6, 6.2);
-            path.moveTo(8, 5);
-            path.lineTo(8, 8.2);
-            path.lineTo(10.2, 9.6);
+            polyline(path, {{2.2, 4.2}, {2.9, 7.0}, {5.6, 6.2}});
+            polyline(path, {{8, 5}, {8, 8.2}, {10.2, 9.6}});
             break;
         case Glyph::expand:
-            path.moveTo(9.5, 6.5);
-            path.lineTo(13, 3);
-            arrowHead(path, {13, 3}, {0.7071, -0.7071});
-            path.moveTo(6.5, 9.5);
-            path.lineTo(3, 13);
-            arrowHead(path, {3, 13}, {-0.7071, 0.7071});
+            arrow(path, {9.5, 6.5}, {13, 3});
+            arrow(path, {6.5, 9.5}, {3, 13});
             break;
         case Glyph::collapse:
-            path.moveTo(13, 3);
-            path.lineTo(9.5, 6.5);
-            arrowHead(path, {9.5, 6.5}, {-0.7071, 0.7071});
-            path.moveTo(3, 13);
-            path.lineTo(6.5, 9.5);
-            arrowHead(path, {6.5, 9.5}, {0.7071, -0.7071});
+            arrow(path, {13, 3}, {9.5, 6.5});
+            arrow(path, {3, 13}, {6.5, 9.5});
             break;
         case Glyph::eyes:
             path.addEllipse(QRectF(1.5, 3.5, 6, 9));
             path.addEllipse(QRectF(8.5, 3.5, 6, 9));
             break;
         case Glyph::menu:
-            for (double y : {4.0, 8.0, 12.0}) {
-                path.moveTo(2.5, y);
-                path.lineTo(13.5, y);
-            }
+            for (double y : {4.0, 8.0, 12.0})
+                polyline(path, {{2.5, y}, {13.5, y}});
             break;
         case Glyph::microphone:
             path.moveTo(3.8, 7.6);
             path.cubicTo(3.8, 13, 12.2, 13, 12.2, 7.6);
-            path.moveTo(8, 12.2);
-            path.lineTo(8, 14.6);
+            polyline(path, {{8, 12.2}, {8, 14.6}});
             break;
         case Glyph::waveform: {
             const std::array<double, 7> heights{3, 7, 11, 6, 9, 5, 2.5};
             for (std::size_t i = 0; i < heights.size(); ++i) {
                 const double x = 2 + 2 * double(i);
-                path.moveTo(x, 8 - heights[i] / 2);
-                path.lineTo(x, 8 + heights[i] / 2);
+                polyline(path, {{x, 8 - heights[i] / 2}, {x, 8 + heights[i] / 2}});
             }
             break;
         }
         case Glyph::documentPlus:
-            path.moveTo(9.5, 14);
-            path.lineTo(3, 14);
-            path.lineTo(3, 2);
-            path.lineTo(8.5, 2);
-            path.lineTo(12, 5.5);
-            path.lineTo(12, 8.5);
-            path.moveTo(8.5, 2);
-            path.lineTo(8.5, 5.5);
-            path.lineTo(12, 5.5);
-            path.moveTo(12.5, 10.5);
-            path.lineTo(12.5, 15);
-            path.moveTo(10.25, 12.75);
-            path.lineTo(14.75, 12.75);
+            polyline(path, {{9.5, 14}, {3, 14}, {3, 2}, {8.5, 2}, {12, 5.5}, {12, 8.5}});
+            polyline(path, {{8.5, 2}, {8.5, 5.5}, {12, 5.5}});
+            polyline(path, {{12.5, 10.5}, {12.5, 15}});
+            polyline(path, {{10.25, 12.75}, {14.75, 12.75}});
             break;
         case Glyph::folder:
-            path.moveTo(1.8, 4);
-            path.lineTo(6, 4);
-            path.lineTo(7.5, 5.5);
-            path.lineTo(14.2, 5.5);
-            path.lineTo(14.2, 13);
-            path.lineTo(1.8, 13);
+            polyline(path, {{1.8, 4}, {6, 4}, {7.5, 5.5}, {14.2, 5.5}, {14.2, 13}, {1.8, 13}});
             path.closeSubpath();
             break;
         case Glyph::stop:
