@@ -1,5 +1,6 @@
 #include "agent/WorkspaceAgent.h"
 #include "app/AppConfig.h"
+#include "app/AppShell.h"
 #include "app/UnattendedModes.h"
 #include "conversation/MascotState.h"
 #include "history/ChatLogStore.h"
@@ -11,12 +12,19 @@
 #include "support/Clock.h"
 #include "support/RandomSource.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QTimer>
 
-#include <cstdio>
+namespace {
 
-int main(int argc, char** argv) {
+bool unattended() {
+    return kiroa::environmentHas("KIROA_AGENT_TASK") || kiroa::environmentHas("KIROA_MODELS") ||
+           kiroa::environmentHas("KIROA_CHAT_TASK");
+}
+
+// The start modes that run without a display: an agent task, the routing table, a chat turn.
+int runUnattended(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kiroa"));
 
@@ -44,10 +52,19 @@ int main(int argc, char** argv) {
         QTimer::singleShot(0, &app, [&state] { kiroa::runChatTaskMode(state); });
         return app.exec();
     }
-    std::fputs(
-        "kiroa: the desktop mascot is not part of this build yet; "
-        "set KIROA_AGENT_TASK to run an agent task, KIROA_CHAT_TASK to run a chat turn or "
-        "KIROA_MODELS to print the model routing.\n",
-        stderr);
     return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (unattended())
+        return runUnattended(argc, argv);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("kiroa"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    kiroa::AppShell shell;
+    if (!shell.launch())
+        return 0;
+    return app.exec();
 }

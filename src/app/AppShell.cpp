@@ -1,0 +1,247 @@
+#include "app/AppShell.h"
+
+#include "agent/WorkspaceAgent.h"
+#include "app/SingleInstance.h"
+#include "app/StatusItem.h"
+#include "conversation/MascotState.h"
+#include "history/ChatLogStore.h"
+#include "llm/ModelRouter.h"
+#include "mascot/ExpressionStore.h"
+#include "mascot/MascotHitView.h"
+#include "mascot/MascotWindowController.h"
+#include "persona/CharacterSwitch.h"
+#include "persona/MascotCharacter.h"
+#include "persona/PersonaStore.h"
+#include "persona/SleepManager.h"
+#include "platform/FileRevealer.h"
+#include "platform/MotionPreference.h"
+#include "platform/Notifier.h"
+#include "platform/ScreenInfo.h"
+#include "support/Clock.h"
+#include "support/PointerSource.h"
+#include "support/RandomSource.h"
+#include "voice/VoiceHotkeyMonitor.h"
+#include "voice/VoiceInput.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QUrl>
+
+namespace kiroa {
+
+namespace {
+
+QCoro::Task<> transcribeAndSend(QPointer<AppShell> shell, VoiceInput& voice) {
+    const std::optional<QString> text = co_await voice.stopAndTranscribe();
+    if (!shell || !text || text->trimmed().isEmpty())
+        co_return;
+    shell->showChat();
+    shell->engine()->send(*text);
+}
+
+}  // namespace
+
+AppShell::AppShell(AppPaths paths, QObject* parent) : QObject(parent), paths(std::move(paths)) {}
+
+AppShell::~AppShell() {
+    // The hotkey and the windows call into the engine; they go first.
+    hotkeyMonitor.reset();
+    statusItem.reset();
+    menu.reset();
+    controller.reset();
+}
+
+bool AppShell::launch() {
+    instance = std::make_unique<SingleInstance>(paths.configDir());
+    if (instance->notifyRunning())
+        return false;
+    instance->listen();
+    connect(instance.get(), &SingleInstance::reopenRequested, this, &AppShell::reopen);
+
+    config = AppConfig::load(paths);
+    MascotCharacter::setCurrent(MascotCharacter::find(config.characterID));
+    ModelRouter::shared().configure(config);
+
+    sprites = std::make_unique<ExpressionStore>(MascotCharacter::current());
+    logStore = std::make_unique<ChatLogStore>(paths);
+    personaStore = std::make_unique<PersonaStore>(paths, Clock::system(), RandomSource::system());
+    sleepManager = std::make_unique<SleepManager>(paths, Clock::system());
+    state =
+        std::make_unique<MascotState>(*sprites, config, *logStore, *personaStore, *sleepManager);
+
+    screens = createScreenInfo();
+    motion = createMotionPreference();
+    revealer = createFileRevealer();
+    voice = std::make_unique<VoiceInput>(config);
+    controller =
+        std::make_unique<MascotWindowController>(*state, *voice,
+                                                 MascotDesktop{.screens = *screens,
+                                                               .motion = *motion,
+                                                               .pointer = PointerSource::system(),
+                                                               .random = RandomSource::system(),
+                                                               .revealer = *revealer,
+                                                               .paths = paths});
+
+    agent = std::make_unique<WorkspaceAgent>(config, WorkspaceAgentOptions{.paths = paths});
+    QPointer<AppShell> self(this);
+    agent->onExpression = [self](const QString& name) {
+        if (!self)
+            return;
+        const std::optional<double> revert =
+            name == u"working" ? std::nullopt : std::optional<double>(10);
+        self->state->setExpression(name, revert);
+    };
+
+    setEngineCallbacks();
+    notifier = createNotifier();
+    applyVoiceHotkey();
+    buildMenu();
+    statusItem = std::make_unique<StatusItem>(*notifier, *revealer);
+    connect(statusItem.get(), &StatusItem::clicked, this, &AppShell::showMenu);
+    statusItem->show();
+
+    controller->showMascot();
+    return true;
+}
+
+void AppShell::setEngineCallbacks() {
+    QPointer<AppShell> self(this);
+    state->onShowMenu = [self] {
+        if (self)
+            self->showMenu(QCursor::pos());
+    };
+    state->onArtifactReady = [self](const QString& path) {
+        if (self && self->statusItem)
+            self->statusItem->postArtifactNotification(path);
+    };
+    controller->hitView().onContextMenu = [self](QPoint at) {
+        if (self)
+            self->showMenu(at);
+    };
+}
+
+void AppShell::applyVoiceHotkey() {
+    hotkeyMonitor.reset();
+    voiceHotkey = VoiceHotkey::parse(config.voiceHotkey);
+    if (!voiceHotkey)
+        return;
+    QPointer<AppShell> self(this);
+    hotkeyMonitor = std::make_unique<VoiceHotkeyMonitor>(
+        *voiceHotkey,
+        [self] {
+            if (!self || !self->voice->available())
+                return;
+            self->showChat();
+            self->voice->start();
+        },
+        [self] {
+            if (self)
+                self->hotkeyReleased();
+        });
+    hotkeyMonitor->start();
+}
+
+void AppShell::hotkeyReleased() {
+    transcribeAndSend(this, *voice);
+}
+
+void AppShell::showChat() {
+    if (!controller->mascotVisible())
+        controller->setMascotHidden(false);
+    state->setBubbleVisible(true);
+}
+
+void AppShell::reopen() {
+    if (!controller->mascotVisible())
+        controller->setMascotHidden(false);
+}
+
+void AppShell::toggleMascot() {
+    controller->setMascotHidden(controller->mascotVisible());
+}
+
+void AppShell::selectCharacter(const QString& id) {
+    if (!writeCharacterChoice(id, config, paths))
+        return;
+    // The successor must not find this instance and hand its launch back to it.
+    instance->close();
+    QProcess::startDetached(QCoreApplication::applicationFilePath(),
+                            QCoreApplication::arguments().mid(1));
+    quit();
+}
+
+void AppShell::resetChat() {
+    if (!state->messages().isEmpty()) {
+        QMessageBox alert;
+        alert.setText(QStringLiteral("会話をクリアしますか？"));
+        alert.setInformativeText(
+            QStringLiteral("今の会話は履歴に保存されます。新しい会話を始めます。"));
+        QPushButton* clear = alert.addButton(QStringLiteral("クリア"), QMessageBox::AcceptRole);
+        alert.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
+        alert.exec();
+        if (alert.clickedButton() != static_cast<QAbstractButton*>(clear))
+            return;
+    }
+    state->resetConversation();
+}
+
+void AppShell::quit() {
+    QCoreApplication::quit();
+}
+
+void AppShell::buildMenu() {
+    menu = std::make_unique<QMenu>();
+    menu->setObjectName(QStringLiteral("statusMenu"));
+    connect(menu.get(), &QMenu::aboutToShow, this, &AppShell::refreshMenu);
+    refreshMenu();
+}
+
+void AppShell::showMenu(QPoint at) {
+    if (menu->isVisible())
+        menu->close();
+    menu->popup(at);
+}
+
+void AppShell::refreshMenu() {
+    menu->clear();
+    const bool sleeping = state->isSleeping();
+    QAction* header = menu->addAction(config.personaName + QStringLiteral(" — ") +
+                                      (sleeping              ? QStringLiteral("すやすや")
+                                       : state->isThinking() ? QStringLiteral("かんがえちゅう")
+                                                             : QStringLiteral("ごきげん")));
+    header->setEnabled(false);
+    menu->addAction(sleeping ? QStringLiteral("おこす") : QStringLiteral("おやすみ"), this, [this] {
+        if (state->isSleeping())
+            state->wakeUp();
+        else if (!state->isThinking())
+            state->putToSleep();
+    });
+    menu->addSeparator();
+    QMenu* characters = menu->addMenu(QStringLiteral("キャラクター"));
+    for (const MascotCharacter& character : MascotCharacter::available()) {
+        QAction* choice = characters->addAction(character.defaultName, this,
+                                                [this, id = character.id] { selectCharacter(id); });
+        choice->setCheckable(true);
+        choice->setChecked(character.id == config.characterID);
+    }
+    menu->addAction(QStringLiteral("チャットを開く/閉じる"), this, [this] {
+        if (!controller->mascotVisible())
+            controller->setMascotHidden(false);
+        state->toggleBubble();
+    });
+    menu->addSeparator();
+    menu->addAction(controller->mascotVisible() ? QStringLiteral("マスコットを隠す")
+                                                : QStringLiteral("マスコットを表示する"),
+                    this, &AppShell::toggleMascot);
+    menu->addAction(QStringLiteral("設定フォルダを開く"), this,
+                    [this] { revealer->open(QUrl::fromLocalFile(paths.configDir())); });
+    menu->addAction(QStringLiteral("会話をクリア"), this, &AppShell::resetChat);
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("終了"), this, &AppShell::quit);
+}
+
+}  // namespace kiroa

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "app/AppConfig.h"
+#include "support/AppPaths.h"
+#include "voice/VoiceHotkey.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+
+class QMenu;
+
+namespace kiroa {
+
+class ChatLogStore;
+class ExpressionStore;
+class FileRevealer;
+class MascotState;
+class MascotWindowController;
+class MotionPreference;
+class Notifier;
+class PersonaStore;
+class ScreenInfo;
+class SingleInstance;
+class SleepManager;
+class StatusItem;
+class VoiceHotkeyMonitor;
+class VoiceInput;
+class WorkspaceAgent;
+
+// The desktop application: builds every long-lived object in order, wires them together, owns
+// the tray icon with its menu and the notifications, and keeps the process alive until the
+// user quits. No taskbar entry and no main window: the mascot's tool windows are all there is.
+class AppShell final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit AppShell(AppPaths paths = AppPaths::forCurrentUser(), QObject* parent = nullptr);
+    ~AppShell() override;
+    Q_DISABLE_COPY_MOVE(AppShell)
+
+    // The start sequence; shows the mascot. False when another instance already runs (it was
+    // asked to come forward instead).
+    bool launch();
+
+    // A second launch of the application: brings the mascot back if she is hidden.
+    void reopen();
+    // Shows the mascot and opens the bubble.
+    void showChat();
+    void toggleMascot();
+    // Restarts as the chosen character; the current one does nothing.
+    void selectCharacter(const QString& id);
+    void resetChat();
+    void quit();
+
+    MascotState* engine() const { return state.get(); }
+    MascotWindowController* windows() const { return controller.get(); }
+
+private:
+    void setEngineCallbacks();
+    void applyVoiceHotkey();
+    void buildMenu();
+    void refreshMenu();
+    void showMenu(QPoint at);
+    void hotkeyReleased();
+
+    AppPaths paths;
+    AppConfig config;
+    std::unique_ptr<SingleInstance> instance;
+    std::unique_ptr<ScreenInfo> screens;
+    std::unique_ptr<MotionPreference> motion;
+    std::unique_ptr<FileRevealer> revealer;
+    std::unique_ptr<Notifier> notifier;
+    std::unique_ptr<ExpressionStore> sprites;
+    std::unique_ptr<ChatLogStore> logStore;
+    std::unique_ptr<PersonaStore> personaStore;
+    std::unique_ptr<SleepManager> sleepManager;
+    std::unique_ptr<MascotState> state;
+    std::unique_ptr<VoiceInput> voice;
+    std::unique_ptr<MascotWindowController> controller;
+    std::unique_ptr<WorkspaceAgent> agent;
+    std::unique_ptr<VoiceHotkeyMonitor> hotkeyMonitor;
+    std::optional<VoiceHotkey> voiceHotkey;
+    std::unique_ptr<QMenu> menu;
+    std::unique_ptr<StatusItem> statusItem;
+};
+
+}  // namespace kiroa

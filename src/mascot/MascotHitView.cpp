@@ -1,0 +1,212 @@
+#include "mascot/MascotHitView.h"
+
+#include "platform/MotionPreference.h"
+#include "platform/ScreenInfo.h"
+#include "support/PointerSource.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <utility>
+
+namespace kiroa {
+
+MascotHitView::MascotHitView(const ScreenInfo& screens, const MotionPreference& motion,
+                             const PointerSource& pointer, QWidget* parent)
+    : QWidget(parent), screens(screens), motion(motion), pointer(pointer) {
+    setObjectName(QStringLiteral("mascotHitView"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setMouseTracking(false);
+    frameTimer.setTimerType(Qt::PreciseTimer);
+    monotonic.start();
+    connect(&frameTimer, &QTimer::timeout, this,
+            [this] { stepMotion(1 + double(monotonic.nsecsElapsed()) / 1e9); });
+}
+
+void MascotHitView::setImage(std::optional<QImage> image) {
+    sprite = std::move(image);
+    update();
+}
+
+void MascotHitView::ensureMotionLink() {
+    if (linkInstalled)
+        return;
+    linkInstalled = true;
+    lastTimestamp = 0;
+    unpause();
+}
+
+void MascotHitView::dropMotionLink() {
+    linkInstalled = false;
+    frameTimer.stop();
+}
+
+void MascotHitView::unpause() {
+    if (!linkInstalled || frameTimer.isActive())
+        return;
+    const QPointF centre = window()->geometry().center();
+    const std::optional<ScreenGeometry> screen = screens.screenAtOrPrimary(centre);
+    frameTimer.start(screen ? screen->refreshInterval : std::chrono::milliseconds(16));
+}
+
+void MascotHitView::startPop() {
+    if (motion.reduceMotion())
+        return;
+    popTime = 0;
+    unpause();
+    update();
+}
+
+void MascotHitView::startWalk(QList<QImage> frames, double dx, double speed,
+                              std::function<void()> done) {
+    const std::optional<WalkState> started =
+        beginWalk({.frameCount = int(frames.size()),
+                   .dx = dx,
+                   .speed = speed,
+                   .startX = double(window()->x())},
+                  carried || walk.has_value(), motion.reduceMotion());
+    if (!started) {
+        if (done)
+            done();
+        return;
+    }
+    walk = started;
+    walkFrames = std::move(frames);
+    walkDone = std::move(done);
+    sprite = walkFrames.first();
+    update();
+    unpause();
+}
+
+void MascotHitView::stopWalk() {
+    if (!walk)
+        return;
+    walk.reset();
+    walkFrames.clear();
+    if (onFrameSettled)
+        onFrameSettled();
+    update();
+    if (std::function<void()> done = std::exchange(walkDone, nullptr))
+        done();
+}
+
+void MascotHitView::stepMotion(double timestamp) {
+    const double previous = std::exchange(lastTimestamp, timestamp);
+    if (popTime < 0 && !walk && !carried) {
+        lastTimestamp = 0;
+        frameTimer.stop();
+        return;
+    }
+    const double dt = motionFrameDelta(previous, timestamp);
+    if (carried)
+        carryStep(dt);
+    else if (walk)
+        walkStep(dt);
+    if (popTime >= 0) {
+        popTime += dt;
+        if (popTime >= popDuration)
+            popTime = -1;
+        if (!carried)
+            update();
+    }
+}
+
+double MascotHitView::devicePixelRatioAt(const QPointF& point) const {
+    const std::optional<ScreenGeometry> screen = screens.screenAtOrPrimary(point);
+    return screen ? screen->devicePixelRatio : 1;
+}
+
+void MascotHitView::carryStep(double dt) {
+    const QPointF at = pointer.position();
+    const QPointF origin = carryOrigin(at, QSizeF(size()), devicePixelRatioAt(at));
+    window()->move(origin.toPoint());
+    sway = nextSwayAngle(sway, at.x() - lastMouse.x(), dt);
+    lastMouse = at;
+    update();
+}
+
+void MascotHitView::walkStep(double dt) {
+    const double ratio = devicePixelRatioAt(window()->geometry().center());
+    const WalkTick tick = advanceWalk(*walk, dt);
+    window()->move(int(std::lround(roundToDevicePixels(walk->x, ratio))), window()->y());
+    if (tick.frameChanged) {
+        sprite = walkFrames.value(walk->frameIndex);
+        update();
+    }
+    if (tick.finished)
+        stopWalk();
+}
+
+void MascotHitView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        if (onContextMenu)
+            onContextMenu(event->globalPosition().toPoint());
+        return;
+    }
+    if (event->button() != Qt::LeftButton)
+        return;
+    stopWalk();
+    pressed = true;
+    dragStartMouse = event->globalPosition();
+    lastMouse = dragStartMouse;
+    moved = false;
+}
+
+void MascotHitView::mouseMoveEvent(QMouseEvent* event) {
+    if (!pressed || moved || !pressBecomesCarry(dragStartMouse, event->globalPosition()))
+        return;
+    moved = true;
+    carried = true;
+    if (carriedImage) {
+        if (std::optional<QImage> held = carriedImage())
+            setImage(std::move(held));
+    }
+    if (onCarryBegin)
+        onCarryBegin();
+    lastMouse = event->globalPosition();
+    unpause();
+}
+
+void MascotHitView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !pressed)
+        return;
+    pressed = false;
+    if (!moved) {
+        if (onClick)
+            onClick();
+        return;
+    }
+    endCarry();
+}
+
+void MascotHitView::endCarry() {
+    carried = false;
+    sway = 0;
+    if (onCarryEnd)
+        onCarryEnd();
+    if (groundedImage) {
+        if (std::optional<QImage> grounded = groundedImage())
+            sprite = std::move(grounded);
+    }
+    update();
+    if (onFrameSettled)
+        onFrameSettled();
+}
+
+void MascotHitView::paintEvent(QPaintEvent*) {
+    if (!sprite || sprite->isNull())
+        return;
+    const SpritePlacement placement =
+        carried ? carriedSprite(QSizeF(sprite->size()), QSizeF(size()), sway)
+                : standingSprite(QSizeF(sprite->size()), QSizeF(size()),
+                                 popScale(popTime, motion.reduceMotion()), mirrored());
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setTransform(placement.transform);
+    // Scaled once per size and kept: the sprites are far larger than the window.
+    const QSize pixels = (placement.target.size() * devicePixelRatioF()).toSize();
+    painter.drawImage(placement.target, scaledSprites.scaled(*sprite, pixels));
+}
+
+}  // namespace kiroa

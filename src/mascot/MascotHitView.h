@@ -1,0 +1,108 @@
+#pragma once
+
+#include "mascot/MascotGeometry.h"
+#include "mascot/ScaledSpriteCache.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QList>
+#include <QPointF>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace kiroa {
+
+class MotionPreference;
+class PointerSource;
+class ScreenInfo;
+
+// The mascot's sprite and the mouse: a click, a right-click, picking her up and carrying her
+// (she hangs from the pointer and sways with its speed), walking sideways, and the pop. Every
+// motion runs on one per-frame timer at the screen's refresh interval, which stops itself as
+// soon as nothing moves. The view moves its top-level window.
+class MascotHitView final : public QWidget {
+    Q_OBJECT
+
+public:
+    MascotHitView(const ScreenInfo& screens, const MotionPreference& motion,
+                  const PointerSource& pointer, QWidget* parent = nullptr);
+
+    const std::optional<QImage>& image() const { return sprite; }
+    void setImage(std::optional<QImage> image);
+
+    // Owner hooks; an empty one is skipped.
+    std::function<void()> onClick;
+    std::function<void(QPoint globalPosition)> onContextMenu;
+    std::function<void()> onCarryBegin;
+    std::function<void()> onCarryEnd;
+    std::function<std::optional<QImage>()> carriedImage;
+    std::function<std::optional<QImage>()> groundedImage;
+    // The window came to rest after a carry or a walk: its frame is worth keeping.
+    std::function<void()> onFrameSettled;
+
+    bool carrying() const { return carried; }
+    bool walking() const { return walk.has_value(); }
+    bool mirrored() const { return walk && walk->mirrored(); }
+    double swayAngle() const { return sway; }
+    double popElapsed() const { return popTime; }
+    // The per-frame timer is installed (it may be paused).
+    bool hasMotionLink() const { return linkInstalled; }
+    // The per-frame timer is ticking.
+    bool motionRunning() const { return frameTimer.isActive(); }
+
+    // Installs the per-frame timer if there is none; it pauses itself at once when idle.
+    void ensureMotionLink();
+    // Removes the per-frame timer (the mascot is hidden).
+    void dropMotionLink();
+
+    void startPop();
+    // Walks the window `dx` points sideways through `frames`; `done` runs once when the walk
+    // ends, or at once when it does not start.
+    void startWalk(QList<QImage> frames, double dx, double speed, std::function<void()> done);
+    void stopWalk();
+
+    // One display frame at `timestamp` seconds (monotonic). The timer calls it; tests call it
+    // with their own times.
+    void stepMotion(double timestamp);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void unpause();
+    void carryStep(double dt);
+    void walkStep(double dt);
+    void endCarry();
+    double devicePixelRatioAt(const QPointF& point) const;
+
+    const ScreenInfo& screens;
+    const MotionPreference& motion;
+    const PointerSource& pointer;
+
+    std::optional<QImage> sprite;
+    QPointF dragStartMouse;
+    QPointF lastMouse;
+    bool pressed = false;
+    bool moved = false;
+    bool carried = false;
+    double sway = 0;
+    double lastTimestamp = 0;
+    double popTime = -1;
+
+    std::optional<WalkState> walk;
+    QList<QImage> walkFrames;
+    std::function<void()> walkDone;
+
+    bool linkInstalled = false;
+    QTimer frameTimer;
+    QElapsedTimer monotonic;
+    ScaledSpriteCache scaledSprites{16 * 1024 * 1024};
+};
+
+}  // namespace kiroa

@@ -1,0 +1,185 @@
+#include "mascot/MascotWindowController.h"
+
+#include "conversation/MascotState.h"
+#include "mascot/ChatBubbleView.h"
+#include "mascot/ExpressionStore.h"
+#include "mascot/MascotGeometry.h"
+#include "mascot/MascotHitView.h"
+#include "mascot/MascotWindows.h"
+#include "persona/MascotCharacter.h"
+#include "platform/ScreenInfo.h"
+#include "support/UserDefaults.h"
+
+#include <QPointer>
+#include <QSettings>
+
+namespace kiroa {
+
+const QString MascotWindowController::frameKey = QStringLiteral("KiroaMascot");
+
+MascotWindowController::MascotWindowController(MascotState& state, VoiceInput& voice,
+                                               MascotDesktop desktop, QObject* parent)
+    : QObject(parent),
+      state(state),
+      desktop(std::move(desktop)),
+      hit(new MascotHitView(this->desktop.screens, this->desktop.motion, this->desktop.pointer)),
+      chat(new ChatBubbleView(state, voice, this->desktop.revealer,
+                              MascotCharacter::current().accent)),
+      mascot(std::make_unique<MascotWindow>(hit)),
+      bubble(std::make_unique<BubbleWindow>(chat)) {
+    const int side = int(std::lround(state.config().mascotHeight));
+    mascot->resize(side, side);
+    bubble->resize(bubbleSize(false).toSize());
+
+    QPointer<MascotWindowController> self(this);
+    hit->onClick = [self] {
+        if (!self)
+            return;
+        self->hit->startPop();
+        self->state.toggleBubble();
+    };
+    hit->onCarryBegin = [self] {
+        if (self)
+            self->state.carryBegan();
+    };
+    hit->onCarryEnd = [self] {
+        if (self)
+            self->state.carryEnded();
+    };
+    hit->carriedImage = [self]() -> std::optional<QImage> {
+        if (!self)
+            return std::nullopt;
+        return self->state.store().imageForState(QStringLiteral("held"));
+    };
+    hit->groundedImage = [self]() -> std::optional<QImage> {
+        if (!self)
+            return std::nullopt;
+        return self->state.baseImage();
+    };
+    hit->onFrameSettled = [self] {
+        if (self)
+            self->saveFrame();
+    };
+    // The engine offers no way to stop only the reply in progress; starting a new conversation
+    // stops it, and the interrupted one stays in the history.
+    chat->onStop = [self] {
+        if (self)
+            self->state.resetConversation();
+    };
+    state.onStrollRequest = [self] {
+        if (self)
+            self->stroll();
+    };
+
+    hit->setImage(state.image());
+    connect(&state, &MascotState::imageChanged, this,
+            [this] { hit->setImage(this->state.image()); });
+    connect(&state, &MascotState::popTickChanged, this, [this] { hit->startPop(); });
+    connect(&state, &MascotState::bubbleVisibleChanged, this,
+            &MascotWindowController::showOrHideBubble, Qt::QueuedConnection);
+    connect(
+        &state, &MascotState::bubbleExpandedChanged, this,
+        [this] {
+            if (bubble->isVisible())
+                placeBubble();
+        },
+        Qt::QueuedConnection);
+    // The bubble hangs on the mascot like a child window: it moves with her.
+    connect(mascot.get(), &MascotWindow::moved, this, [this](QPoint delta) {
+        if (bubble->isVisible())
+            bubble->move(bubble->pos() + delta);
+    });
+    placeMascot();
+}
+
+MascotWindowController::~MascotWindowController() {
+    state.onStrollRequest = nullptr;
+}
+
+bool MascotWindowController::mascotVisible() const {
+    return mascot->isVisible();
+}
+
+void MascotWindowController::placeMascot() {
+    const std::unique_ptr<QSettings> settings = openUserDefaults(desktop.paths);
+    const QRect saved = settings->value(frameKey).toRect();
+    // A frame is restored only where a screen still shows it.
+    if (saved.isValid() && desktop.screens.screenAt(QRectF(saved).center())) {
+        mascot->setGeometry(saved);
+        return;
+    }
+    const std::optional<ScreenGeometry> screen = desktop.screens.primaryScreen();
+    if (!screen)
+        return;
+    mascot->move(initialMascotOrigin(screen->available, QSizeF(mascot->size())).toPoint());
+}
+
+void MascotWindowController::saveFrame() const {
+    const std::unique_ptr<QSettings> settings = openUserDefaults(desktop.paths);
+    settings->setValue(frameKey, mascot->geometry());
+}
+
+void MascotWindowController::showMascot() {
+    mascot->show();
+    mascot->raise();
+    hit->ensureMotionLink();
+}
+
+void MascotWindowController::setMascotHidden(bool hidden) {
+    if (hidden) {
+        state.setBubbleVisible(false);
+        bubble->hide();
+        mascot->hide();
+        hit->dropMotionLink();
+        return;
+    }
+    showMascot();
+    showOrHideBubble();
+}
+
+void MascotWindowController::showOrHideBubble() {
+    if (!state.bubbleVisible()) {
+        bubble->hide();
+        return;
+    }
+    if (!mascot->isVisible())
+        return;
+    placeBubble();
+    bubble->show();
+    bubble->raise();
+    bubble->activateWindow();
+    chat->setFocus();
+}
+
+void MascotWindowController::placeBubble() {
+    const QRectF frame(mascot->geometry());
+    std::optional<ScreenGeometry> screen = desktop.screens.screenAtOrPrimary(frame.center());
+    const BubblePlacement placement = kiroa::placeBubble(
+        frame, screen ? screen->available : QRectF(), bubbleSize(state.bubbleExpanded()));
+    state.setBubbleBelowMascot(placement.belowMascot);
+    bubble->setGeometry(placement.frame.toRect());
+}
+
+void MascotWindowController::stroll() {
+    QList<QImage> frames = state.store().imagesForState(QStringLiteral("walk"));
+    if (frames.isEmpty() || !mascot->isVisible() || state.bubbleVisible())
+        return;
+    const QRectF frame(mascot->geometry());
+    const std::optional<ScreenGeometry> screen = desktop.screens.screenAt(frame.center());
+    if (!screen)
+        return;
+    const std::optional<double> dx =
+        strollDistance(screen->available, frame.width(), frame.x(), desktop.random);
+    if (!dx)
+        return;
+    state.setStrolling(true);
+    QPointer<MascotWindowController> self(this);
+    hit->startWalk(std::move(frames), *dx, 55, [self] {
+        if (!self)
+            return;
+        self->state.setStrolling(false);
+        self->hit->setImage(self->state.baseImage());
+    });
+}
+
+}  // namespace kiroa

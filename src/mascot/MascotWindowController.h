@@ -1,0 +1,79 @@
+#pragma once
+
+#include "support/AppPaths.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace kiroa {
+
+class BubbleWindow;
+class ChatBubbleView;
+class FileRevealer;
+class MascotHitView;
+class MascotState;
+class MascotWindow;
+class MotionPreference;
+class PointerSource;
+class RandomSource;
+class ScreenInfo;
+class VoiceInput;
+
+// What the mascot's windows need from the desktop; tests hand in fakes.
+struct MascotDesktop {
+    const ScreenInfo& screens;
+    const MotionPreference& motion;
+    const PointerSource& pointer;
+    RandomSource& random;
+    FileRevealer& revealer;
+    // Where the mascot window's frame is kept between launches.
+    AppPaths paths;
+};
+
+// Owns the mascot window with its sprite view and the bubble window with the chat, keeps them
+// in step with the engine, and keeps the bubble above (or, near the top of the screen, below)
+// the mascot and moving with her.
+class MascotWindowController final : public QObject {
+    Q_OBJECT
+
+public:
+    // The settings key of the mascot window's frame.
+    static const QString frameKey;
+
+    // Builds both windows and places the mascot (her saved frame, else the bottom-right corner
+    // of the primary screen); shows nothing.
+    MascotWindowController(MascotState& state, VoiceInput& voice, MascotDesktop desktop,
+                           QObject* parent = nullptr);
+    ~MascotWindowController() override;
+    Q_DISABLE_COPY_MOVE(MascotWindowController)
+
+    MascotWindow& mascotWindow() const { return *mascot; }
+    BubbleWindow& bubbleWindow() const { return *bubble; }
+    MascotHitView& hitView() const { return *hit; }
+    ChatBubbleView& bubbleView() const { return *chat; }
+    bool mascotVisible() const;
+
+    // Brings the mascot to the front without taking the focus and starts her motion timer.
+    void showMascot();
+    // Hiding also closes the bubble and removes the motion timer; showing brings back the bubble
+    // if it is meant to be open.
+    void setMascotHidden(bool hidden);
+    // The engine's stroll request: a walk to a random spot of the screen when she stands alone.
+    void stroll();
+
+private:
+    void placeMascot();
+    void saveFrame() const;
+    void showOrHideBubble();
+    void placeBubble();
+
+    MascotState& state;
+    MascotDesktop desktop;
+    MascotHitView* hit;
+    ChatBubbleView* chat;
+    std::unique_ptr<MascotWindow> mascot;
+    std::unique_ptr<BubbleWindow> bubble;
+};
+
+}  // namespace kiroa

@@ -1,0 +1,291 @@
+#include "mascot/ExpressionStore.h"
+#include "mascot/MascotGeometry.h"
+#include "persona/MascotCharacter.h"
+#include "support/ChildProcess.h"
+#include "support/RunTask.h"
+#include "support/TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace kiroa {
+namespace {
+
+using test::waitUntil;
+
+QByteArray json(const QJsonObject& object) {
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+QString run(const QString& program, const QStringList& arguments,
+            const QProcessEnvironment& environment) {
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    process.waitForFinished(10000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// The sprite as the mascot view draws it standing in a 200-point window, over black (a
+// translucent window without a compositor shows its premultiplied colours).
+QImage standing(const QImage& sprite) {
+    QImage canvas(200, 200, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    const SpritePlacement placement =
+        standingSprite(QSizeF(sprite.size()), QSizeF(200, 200), 1, false);
+    QPainter painter(&canvas);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(placement.target,
+                      sprite.scaled(placement.target.size().toSize(), Qt::KeepAspectRatio,
+                                    Qt::SmoothTransformation));
+    return canvas;
+}
+
+// Mean difference of the colour channels, over black.
+double distance(const QImage& a, const QImage& b) {
+    const QImage left = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage right = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (left.size() != right.size())
+        return 1e9;
+    double sum = 0;
+    for (int y = 0; y < left.height(); ++y) {
+        for (int x = 0; x < left.width(); ++x) {
+            const QRgb p = left.pixel(x, y);
+            const QRgb q = right.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                   std::abs(qBlue(p) - qBlue(q));
+        }
+    }
+    return sum / (left.width() * left.height());
+}
+
+// `kiroa` on a private X server, in a temporary home, against the standalone scripted gateway.
+class Desktop : public ::testing::Test {
+protected:
+    Desktop() {
+        if (xvfb.display().isEmpty())
+            return;
+        environment = xvfb.environment();
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                           QStringLiteral("unix:path=") + home.path(QStringLiteral("no-bus")));
+    }
+
+    ~Desktop() override { stopKiroa(); }
+
+    void startGateway(const QJsonArray& chatReplies) {
+        home.write(QStringLiteral("gateway/script.json"),
+                   json(QJsonObject{
+                       {QStringLiteral("token"), QStringLiteral("secret-token")},
+                       {QStringLiteral("routes"),
+                        QJsonObject{{QStringLiteral("/v1/chat/completions"), chatReplies}}}}));
+        const QString portFile = home.path(QStringLiteral("gateway/port.txt"));
+        gateway = std::make_unique<test::ChildProcess>(
+            QStringLiteral(SCRIPTED_GATEWAY_EXECUTABLE),
+            QStringList{
+                QStringLiteral("--script"), home.path(QStringLiteral("gateway/script.json")),
+                QStringLiteral("--record"), home.path(QStringLiteral("gateway/record.jsonl")),
+                QStringLiteral("--port-file"), portFile});
+        ASSERT_TRUE(waitUntil([&] { return QFile::exists(portFile); }));
+        ASSERT_TRUE(
+            waitUntil([&] { return !home.read(QStringLiteral("gateway/port.txt")).isEmpty(); }));
+        const int port = home.read(QStringLiteral("gateway/port.txt")).trimmed().toInt();
+        home.write(
+            QStringLiteral(".config/kiroa/config.json"),
+            json(QJsonObject{{QStringLiteral("gateway_token"), QStringLiteral("secret-token")},
+                             {QStringLiteral("gateway_base_url"),
+                              QStringLiteral("http://127.0.0.1:%1/v1").arg(port)},
+                             {QStringLiteral("voice_hotkey"), QStringLiteral("off")}}));
+    }
+
+    // Starts `kiroa` and returns the id of its mapped mascot window (empty when none maps).
+    QString startKiroa() {
+        kiroa = std::make_unique<test::ChildProcess>(QStringLiteral(KIROA_EXECUTABLE),
+                                                     QStringList{}, environment);
+        QString id;
+        waitUntil([&] {
+            id = windowNamed(QStringLiteral("Kiroa Mascot"));
+            return !id.isEmpty() && mapped(id);
+        });
+        return id;
+    }
+
+    void stopKiroa() {
+        if (!kiroa)
+            return;
+        kiroa->get().terminate();
+        kiroa->get().waitForFinished(5000);
+        kiroa.reset();
+    }
+
+    QString windowNamed(const QString& name) const {
+        return run(QStringLiteral("xdotool"),
+                   {QStringLiteral("search"), QStringLiteral("--name"),
+                    QStringLiteral("^") + name + u'$'},
+                   environment)
+            .section(u'\n', 0, 0);
+    }
+
+    bool mapped(const QString& id) const {
+        return run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}, environment)
+            .contains(u"IsViewable");
+    }
+
+    QRect geometry(const QString& id) const {
+        const QString info =
+            run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}, environment);
+        auto value = [&](const QString& label) {
+            const QRegularExpression pattern(label + QStringLiteral(":\\s+(-?\\d+)"));
+            return pattern.match(info).captured(1).toInt();
+        };
+        return {value(QStringLiteral("Absolute upper-left X")),
+                value(QStringLiteral("Absolute upper-left Y")), value(QStringLiteral("Width")),
+                value(QStringLiteral("Height"))};
+    }
+
+    void xdotool(const QStringList& arguments) const {
+        run(QStringLiteral("xdotool"), arguments, environment);
+    }
+
+    QImage capture(const QString& id) const {
+        const QString file = home.path(QStringLiteral("capture.png"));
+        run(QStringLiteral("import"), {QStringLiteral("-window"), id, file}, environment);
+        return QImage(file);
+    }
+
+    QList<QJsonObject> chatRequests() const {
+        QList<QJsonObject> requests;
+        for (const QByteArray& line :
+             home.read(QStringLiteral("gateway/record.jsonl")).split('\n')) {
+            const QJsonObject request = QJsonDocument::fromJson(line).object();
+            if (request.value(u"path").toString() == u"/v1/chat/completions")
+                requests.append(request);
+        }
+        return requests;
+    }
+
+    test::XvfbServer xvfb;
+    test::TempHome home;
+    QProcessEnvironment environment;
+    std::unique_ptr<test::ChildProcess> gateway;
+    std::unique_ptr<test::ChildProcess> kiroa;
+};
+
+QJsonObject spokenReply(const QString& reply, const QString& emotion, int delayMs) {
+    const QJsonObject content{{QStringLiteral("reply"), reply},
+                              {QStringLiteral("emotion"), emotion}};
+    const QJsonObject message{{QStringLiteral("role"), QStringLiteral("assistant")},
+                              {QStringLiteral("content"), QString::fromUtf8(json(content))}};
+    return QJsonObject{
+        {QStringLiteral("delay_ms"), delayMs},
+        {QStringLiteral("body"),
+         QJsonObject{{QStringLiteral("choices"),
+                      QJsonArray{QJsonObject{{QStringLiteral("index"), 0},
+                                             {QStringLiteral("message"), message}}}}}}};
+}
+
+TEST_F(Desktop, SheStandsAtTheBottomRightChatsWhenClickedAndStaysWhereSheIsCarried) {
+    ASSERT_FALSE(xvfb.display().isEmpty()) << "Xvfb did not start";
+    startGateway({spokenReply(QStringLiteral("かなしいね"), QStringLiteral("sad"), 2500)});
+
+    const QString mascot = startKiroa();
+    ASSERT_FALSE(mascot.isEmpty()) << kiroa->errorOutput().toStdString();
+    const QRect frame = geometry(mascot);
+    EXPECT_EQ(frame, QRect(1024 - 200 - 24, 768 - 200 - 8, 200, 200));
+
+    // A click opens the bubble above her, with the typing going into it.
+    xdotool({QStringLiteral("mousemove"), QString::number(frame.center().x()),
+             QString::number(frame.bottom() - 60), QStringLiteral("click"), QStringLiteral("1")});
+    QString bubble;
+    ASSERT_TRUE(waitUntil([&] {
+        bubble = windowNamed(QStringLiteral("Kiroa Bubble"));
+        return !bubble.isEmpty() && mapped(bubble);
+    }));
+    const QRect bubbleFrame = geometry(bubble);
+    EXPECT_EQ(bubbleFrame.size(), QSize(300, 184));
+    EXPECT_EQ(bubbleFrame.bottom() + 1, frame.top() + 8);
+    EXPECT_EQ(run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}, environment),
+              QString::number(bubble.toLongLong()));
+
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+             QStringLiteral("hello kiroa")});
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_TRUE(waitUntil([&] { return !chatRequests().isEmpty(); }));
+    const QJsonArray sent =
+        chatRequests()[0].value(u"json").toObject().value(u"messages").toArray();
+    EXPECT_EQ(sent.last().toObject().value(u"content").toString(), QStringLiteral("hello kiroa"));
+
+    // While she thinks her mouth moves: the window shows more than one picture.
+    QList<QImage> thinking;
+    for (int i = 0; i < 8; ++i) {
+        thinking.append(capture(mascot));
+        QThread::msleep(130);
+    }
+    int distinct = 1;
+    for (qsizetype i = 1; i < thinking.size(); ++i)
+        distinct += thinking[i] != thinking[i - 1] ? 1 : 0;
+    EXPECT_GE(distinct, 3) << "the talk animation runs";
+
+    // The reply arrives, in the bubble's words and on her face.
+    const QString sessions = home.path(QStringLiteral(".config/kiroa/chatlogs"));
+    auto stored = [&] {
+        for (const QString& file : QDir(sessions).entryList({QStringLiteral("*.json")}))
+            return QString::fromUtf8(home.read(QStringLiteral(".config/kiroa/chatlogs/") + file));
+        return QString();
+    };
+    ASSERT_TRUE(
+        waitUntil([&] { return stored().contains(u"かなしいね"); }, std::chrono::seconds(15)));
+    EXPECT_TRUE(stored().contains(u"hello kiroa"));
+    QThread::msleep(800);  // the pop ends
+    const QImage face = capture(mascot);
+    const ExpressionStore sprites(MascotCharacter::defaultCharacter());
+    double sad = 1e9;
+    double other = 1e9;
+    for (auto it = sprites.pools().cbegin(); it != sprites.pools().cend(); ++it) {
+        for (qint64 id : it.value()) {
+            const std::optional<QImage> sprite = sprites.image(id);
+            if (!sprite)
+                continue;
+            const double d = distance(standing(*sprite), face);
+            (it.key() == u"sad" ? sad : other) = std::min(it.key() == u"sad" ? sad : other, d);
+        }
+    }
+    EXPECT_LT(sad, other) << "the sad sprite shows";
+
+    // Carried to the left and put down, she is there again at the next start.
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    xdotool({QStringLiteral("mousemove"), QString::number(frame.center().x()),
+             QString::number(frame.bottom() - 60), QStringLiteral("mousedown"),
+             QStringLiteral("1")});
+    for (int step = 1; step <= 10; ++step) {
+        xdotool({QStringLiteral("mousemove"), QString::number(frame.center().x() - step * 40),
+                 QString::number(frame.bottom() - 60 - step * 20)});
+        QThread::msleep(30);
+    }
+    QThread::msleep(200);
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    QThread::msleep(300);
+    // She hangs from the pointer by the top centre of her window, 4 points below its edge.
+    const QPoint pointer(frame.center().x() - 400, frame.bottom() - 60 - 200);
+    const QRect carried = geometry(mascot);
+    EXPECT_EQ(carried.topLeft(), pointer - QPoint(100, 4));
+
+    stopKiroa();
+    const QString again = startKiroa();
+    ASSERT_FALSE(again.isEmpty());
+    EXPECT_EQ(geometry(again), carried);
+}
+
+}  // namespace
+}  // namespace kiroa

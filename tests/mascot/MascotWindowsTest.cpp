@@ -1,0 +1,237 @@
+#include "mascot/MascotHitView.h"
+#include "mascot/MascotViewFixture.h"
+#include "mascot/MascotWindows.h"
+#include "support/UserDefaults.h"
+
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+namespace kiroa {
+namespace {
+
+using test::MascotViewTest;
+
+// Where the mascot window first stands on the fake screen: 24 points from the right edge, 8
+// above the panel.
+const QPoint bottomRight(1280 - 200 - 24, 770 - 200 - 8);
+
+class MascotWindows : public MascotViewTest {
+protected:
+    MascotWindow& mascot() { return windows().mascotWindow(); }
+    MascotHitView& view() { return windows().hitView(); }
+    QPointF centre() { return QRectF(mascot().geometry()).center(); }
+
+    QRect savedFrame() const {
+        return openUserDefaults(home.paths())->value(MascotWindowController::frameKey).toRect();
+    }
+
+    // Presses at the centre, moves the pointer by `dx` and releases.
+    void pressMoveRelease(double dx) {
+        const QPointF start = centre();
+        mouse(view(), QEvent::MouseButtonPress, start);
+        mouse(view(), QEvent::MouseMove, start + QPointF(dx, 0));
+        pressedAndMoved = view().carrying();
+        mouse(view(), QEvent::MouseButtonRelease, start + QPointF(dx, 0));
+        settle();
+    }
+
+    bool pressedAndMoved = false;
+};
+
+TEST_F(MascotWindows, SheFirstStandsAtTheBottomRightAndLaterWhereSheWasLeft) {
+    windows().showMascot();
+    EXPECT_EQ(mascot().pos(), bottomRight);
+    EXPECT_EQ(mascot().size(), QSize(200, 200));
+    EXPECT_TRUE(mascot().windowFlags().testFlag(Qt::Tool));
+    EXPECT_TRUE(mascot().windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(mascot().windowFlags().testFlag(Qt::FramelessWindowHint));
+
+    // Carried to the middle of the screen and put down.
+    mouse(view(), QEvent::MouseButtonPress, centre());
+    mouse(view(), QEvent::MouseMove, centre() + QPointF(10, 0));
+    pointer.at = QPointF(640, 300);
+    view().stepMotion(1.0);
+    mouse(view(), QEvent::MouseButtonRelease, pointer.at);
+    const QRect leftAt = mascot().geometry();
+    EXPECT_EQ(savedFrame(), leftAt);
+
+    controller.reset();
+    EXPECT_EQ(windows().mascotWindow().geometry(), leftAt);
+
+    // A frame no screen shows any more is not restored.
+    openUserDefaults(home.paths())
+        ->setValue(MascotWindowController::frameKey, QRect(5000, 5000, 200, 200));
+    controller.reset();
+    EXPECT_EQ(windows().mascotWindow().pos(), bottomRight);
+}
+
+TEST_F(MascotWindows, MoreThanTwoPointsOfDragIsACarryAndLessIsAClick) {
+    struct Case {
+        double dx;
+        bool carries;
+    };
+    for (const Case& c : {Case{2.0, false}, Case{2.5, true}}) {
+        SCOPED_TRACE(c.dx);
+        controller.reset();
+        engine().setBubbleVisible(false);
+        windows().showMascot();
+        pressMoveRelease(c.dx);
+        EXPECT_EQ(pressedAndMoved, c.carries);
+        EXPECT_EQ(engine().bubbleVisible(), !c.carries);
+        EXPECT_FALSE(view().carrying());
+        EXPECT_FALSE(engine().carrying());
+    }
+}
+
+TEST_F(MascotWindows, CarriedSheHangsFromThePointerAndSwaysWithItsSpeed) {
+    windows().showMascot();
+    view().stepMotion(0.5);
+    ASSERT_FALSE(view().motionRunning());
+
+    mouse(view(), QEvent::MouseButtonPress, centre());
+    mouse(view(), QEvent::MouseMove, centre() + QPointF(0, -5));
+    EXPECT_TRUE(engine().carrying());
+    EXPECT_EQ(test::spriteOf(view().image()), 9) << "the held sprite";
+    EXPECT_TRUE(view().motionRunning());
+
+    pointer.at = QPointF(600, 300);
+    view().stepMotion(2.0);
+    EXPECT_EQ(QPointF(mascot().pos()), carryOrigin(pointer.at, QSizeF(200, 200), 1));
+    EXPECT_EQ(view().swayAngle(), 0) << "the first frame has no time step and no sway";
+
+    pointer.at = QPointF(620, 300);
+    view().stepMotion(2.016);
+    EXPECT_EQ(QPointF(mascot().pos()), carryOrigin(pointer.at, QSizeF(200, 200), 1));
+    EXPECT_DOUBLE_EQ(view().swayAngle(), nextSwayAngle(0, 20, 0.016));
+    EXPECT_NE(view().swayAngle(), 0);
+
+    mouse(view(), QEvent::MouseButtonRelease, pointer.at);
+    EXPECT_FALSE(engine().carrying());
+    EXPECT_EQ(view().swayAngle(), 0);
+    EXPECT_EQ(test::spriteOf(view().image()), 1) << "back on her feet";
+    EXPECT_FALSE(engine().bubbleVisible()) << "a carry is no click";
+    // Putting her down pops her once; then the timer stops.
+    double t = 2.016;
+    for (int frame = 0; frame < 40 && view().motionRunning(); ++frame)
+        view().stepMotion(t += 1.0 / 60);
+    EXPECT_FALSE(view().motionRunning());
+    EXPECT_EQ(QPointF(mascot().pos()), carryOrigin(pointer.at, QSizeF(200, 200), 1));
+}
+
+TEST_F(MascotWindows, TheMotionTimerRunsOnlyWhileSomethingMoves) {
+    windows().showMascot();
+    EXPECT_TRUE(view().motionRunning());
+    view().stepMotion(1.0);
+    EXPECT_FALSE(view().motionRunning()) << "nothing moves: the timer stops itself";
+
+    // An expression change pops her for 0.45 s.
+    engine().setExpression(QStringLiteral("happy"));
+    settle();
+    EXPECT_TRUE(view().motionRunning());
+    double t = 1.0;
+    for (int frame = 0; frame < 40 && view().motionRunning(); ++frame)
+        view().stepMotion(t += 1.0 / 60);
+    EXPECT_FALSE(view().motionRunning());
+    EXPECT_LT(view().popElapsed(), 0);
+    EXPECT_NEAR(t - 1.0, popDuration + 2.0 / 60, 1.5 / 60);
+
+    // With reduced motion there is no pop at all.
+    motion.reduce = true;
+    view().startPop();
+    EXPECT_FALSE(view().motionRunning());
+    EXPECT_LT(view().popElapsed(), 0);
+
+    windows().setMascotHidden(true);
+    EXPECT_FALSE(view().hasMotionLink());
+    view().startPop();
+    EXPECT_FALSE(view().motionRunning()) << "no timer while she is hidden";
+}
+
+TEST_F(MascotWindows, AStrollWalksHerMirroredToARandomSpotAndEndsTheStroll) {
+    windows().showMascot();
+    strollRandom.queueFractions({0.0});  // the leftmost spot, 12 points from the edge
+    engine().onStrollRequest();
+    EXPECT_TRUE(engine().strolling());
+    EXPECT_TRUE(view().walking());
+    EXPECT_TRUE(view().mirrored()) << "walking left";
+    EXPECT_EQ(test::spriteOf(view().image()), 23);
+
+    QList<int> shown;
+    double t = 1.0;
+    for (int frame = 0; frame < 1000 && view().walking(); ++frame) {
+        view().stepMotion(t += 0.05);
+        if (shown.isEmpty() || shown.last() != test::spriteOf(view().image()))
+            shown.append(test::spriteOf(view().image()));
+    }
+    EXPECT_FALSE(view().walking());
+    EXPECT_FALSE(engine().strolling());
+    EXPECT_FALSE(view().mirrored());
+    EXPECT_EQ(mascot().pos(), QPoint(12, bottomRight.y()));
+    EXPECT_EQ(savedFrame(), mascot().geometry());
+    EXPECT_EQ(shown.mid(0, 4), (QList<int>{23, 24, 25, 23}));
+    EXPECT_EQ(shown.last(), 1) << "the resting sprite after the walk";
+}
+
+TEST_F(MascotWindows, NoStrollWithTheBubbleOpenWithReducedMotionOrWhileHidden) {
+    struct Case {
+        const char* name;
+        bool bubble;
+        bool reduce;
+        bool hidden;
+    };
+    for (const Case& c :
+         {Case{"bubble open", true, false, false}, Case{"reduced motion", false, true, false},
+          Case{"hidden", false, false, true}}) {
+        SCOPED_TRACE(c.name);
+        controller.reset();
+        windows().showMascot();
+        engine().setBubbleVisible(c.bubble);
+        motion.reduce = c.reduce;
+        windows().setMascotHidden(c.hidden);
+        settle();
+        strollRandom.queueFractions({0.0});
+        engine().onStrollRequest();
+        EXPECT_FALSE(view().walking());
+        EXPECT_FALSE(engine().strolling());
+        EXPECT_EQ(mascot().pos(), bottomRight);
+    }
+}
+
+TEST_F(MascotWindows, TheBubbleOpensAboveHerOrBelowNearTheTopAndMovesWithHer) {
+    windows().showMascot();
+    BubbleWindow& bubble = windows().bubbleWindow();
+    engine().setBubbleVisible(true);
+    settle();
+    ASSERT_TRUE(bubble.isVisible());
+    EXPECT_EQ(bubble.size(), QSize(300, 184));
+    EXPECT_EQ(bubble.geometry().bottom() + 1, mascot().y() + 8) << "overlapping her top by 8";
+    EXPECT_EQ(bubble.geometry().right() + 1, 1280 - 8) << "kept 8 points inside the screen";
+    EXPECT_FALSE(engine().bubbleBelowMascot());
+
+    const QPoint offset = bubble.pos() - mascot().pos();
+    mascot().move(400, 20);
+    EXPECT_EQ(bubble.pos() - mascot().pos(), offset) << "the bubble travels with her";
+
+    engine().setBubbleExpanded(true);
+    settle();
+    EXPECT_EQ(bubble.size(), QSize(420, 520));
+    EXPECT_TRUE(engine().bubbleBelowMascot()) << "no room above her near the top";
+    EXPECT_EQ(bubble.y(), mascot().geometry().bottom() + 1 - 8);
+
+    windows().setMascotHidden(true);
+    settle();
+    EXPECT_FALSE(engine().bubbleVisible());
+    EXPECT_FALSE(bubble.isVisible());
+    EXPECT_FALSE(mascot().isVisible());
+
+    windows().setMascotHidden(false);
+    engine().setBubbleVisible(true);
+    settle();
+    EXPECT_TRUE(mascot().isVisible());
+    EXPECT_TRUE(bubble.isVisible());
+    EXPECT_TRUE(view().hasMotionLink());
+}
+
+}  // namespace
+}  // namespace kiroa
