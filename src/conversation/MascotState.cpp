@@ -250,6 +250,13 @@ void MascotState::resetConversation() {
     memoryUserTurns = 0;
 }
 
+void MascotState::cancelTurn() {
+    // The turn may finish synchronously inside cancel(); the local keeps the token alive.
+    if (const CancellationTokenPtr token = turnToken)
+        token->cancel();
+    cancelQuestion();
+}
+
 void MascotState::loadSession(const ChatSession& chatSession) {
     if (const CancellationTokenPtr token = std::exchange(turnToken, nullptr))
         token->cancel();

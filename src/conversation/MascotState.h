@@ -145,6 +145,9 @@ public:
     void toggleBubble();
     // Starts a new conversation; the current one stays in the history.
     void resetConversation();
+    // The stop button: the running turn ends as cancelled ("（停止したよ）") and the
+    // conversation goes on.
+    void cancelTurn();
     // Continues a past conversation.
     void loadSession(const ChatSession& chatSession);
     // Shows an expression (one of the fourteen names); with a delay, the resting pose returns

@@ -60,11 +60,9 @@ MascotWindowController::MascotWindowController(MascotState& state, VoiceInput& v
         if (self)
             self->saveFrame();
     };
-    // The engine offers no way to stop only the reply in progress; starting a new conversation
-    // stops it, and the interrupted one stays in the history.
     chat->onStop = [self] {
         if (self)
-            self->state.resetConversation();
+            self->state.cancelTurn();
     };
     state.onStrollRequest = [self] {
         if (self)

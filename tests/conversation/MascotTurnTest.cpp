@@ -309,6 +309,25 @@ TEST_F(MascotTurnTest, AResetDuringATurnKeepsTheLateReplyOutOfTheNewConversation
         EXPECT_NE(message.toObject().value(u"text").toString(), QStringLiteral("おそい返事"));
 }
 
+TEST_F(MascotTurnTest, StoppingATurnEndsItAsCancelledInTheSameConversation) {
+    ScriptedReply slow = spokenReply(QStringLiteral("おそい返事"));
+    slow.delay = std::chrono::seconds(5);
+    gateway.enqueue(chatPath, slow);
+    MascotState& mascot = engine();
+    const QUuid session = mascot.sessionID();
+    mascot.send(QStringLiteral("ゆっくり考えて"));
+    ASSERT_TRUE(waitUntil([&] { return gateway.requests(chatPath).size() == 1; }));
+
+    mascot.cancelTurn();
+    ASSERT_TRUE(waitUntil([&] { return !mascot.isThinking(); }, std::chrono::seconds(2)));
+    EXPECT_EQ(mascot.sessionID(), session);
+    EXPECT_EQ(mascot.lastReply(), QStringLiteral("（停止したよ）"));
+    ASSERT_EQ(mascot.messages().size(), 2);
+    EXPECT_EQ(mascot.messages()[0].text, QStringLiteral("ゆっくり考えて"));
+    // A stopped turn is not a conversation of the sleep cycle.
+    EXPECT_EQ(sleepManager->state().conversationsSinceLastSleep, 0);
+}
+
 TEST_F(MascotTurnTest, TheTenthActivityLineLeavesTheLastEight) {
     QList<std::tuple<QString, QString, QJsonObject>> calls;
     for (int i = 0; i < 10; ++i) {
