@@ -1,5 +1,6 @@
 #include "mascot/MascotHitView.h"
 
+#include "mascot/ExpressionStore.h"
 #include "platform/MotionPreference.h"
 #include "platform/ScreenInfo.h"
 #include "support/PointerSource.h"
@@ -24,11 +25,8 @@ MascotHitView::MascotHitView(const ScreenInfo& screens, const MotionPreference& 
 }
 
 void MascotHitView::setImage(std::optional<QImage> image) {
-    const auto key = [](const std::optional<QImage>& shown) {
-        return shown ? std::optional<qint64>(shown->cacheKey()) : std::nullopt;
-    };
     // The translucent window is costly to repaint; the same picture again needs none.
-    if (key(image) == key(sprite))
+    if (sameImage(image, sprite))
         return;
     sprite = std::move(image);
     update();
