@@ -74,8 +74,10 @@ void MascotState::setBubbleBelowMascot(bool value) {
 }
 
 void MascotState::setImage(std::optional<QImage> value) {
-    if (replaceValue(shownImage, std::move(value)))
-        emit imageChanged();
+    if (sameImage(shownImage, value))
+        return;
+    shownImage = std::move(value);
+    emit imageChanged();
 }
 
 void MascotState::setLastReply(std::optional<QString> value) {

@@ -15,6 +15,13 @@ namespace kiroa {
 
 struct MascotCharacter;
 
+// The same picture: the store keeps each sprite once, so copies of it share their pixels. Cheaper
+// than comparing two large images pixel by pixel; equal pixels in separate images count as
+// different.
+inline bool sameImage(const std::optional<QImage>& a, const std::optional<QImage>& b) {
+    return a.has_value() == b.has_value() && (!a || a->cacheKey() == b->cacheKey());
+}
+
 // The numbered sprites of one character: which file each number is, which numbers may show each
 // expression state, and the blink, talk and motion frames of each pose. Images are decoded on
 // first use and kept for the life of the store. Main thread only.

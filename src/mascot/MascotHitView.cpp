@@ -1,5 +1,6 @@
 #include "mascot/MascotHitView.h"
 
+#include "mascot/ExpressionStore.h"
 #include "platform/MotionPreference.h"
 #include "platform/ScreenInfo.h"
 #include "support/PointerSource.h"
@@ -24,6 +25,9 @@ MascotHitView::MascotHitView(const ScreenInfo& screens, const MotionPreference& 
 }
 
 void MascotHitView::setImage(std::optional<QImage> image) {
+    // The translucent window is costly to repaint; the same picture again needs none.
+    if (sameImage(image, sprite))
+        return;
     sprite = std::move(image);
     update();
 }
@@ -42,11 +46,21 @@ void MascotHitView::dropMotionLink() {
 }
 
 void MascotHitView::unpause() {
-    if (!linkInstalled || frameTimer.isActive())
+    if (!linkInstalled)
         return;
+    const std::chrono::milliseconds interval = frameInterval();
+    if (!frameTimer.isActive() || frameTimer.intervalAsDuration() != interval)
+        frameTimer.start(interval);
+}
+
+std::chrono::milliseconds MascotHitView::frameInterval() const {
     const QPointF centre = window()->geometry().center();
     const std::optional<ScreenGeometry> screen = screens.screenAtOrPrimary(centre);
-    frameTimer.start(screen ? screen->refreshInterval : std::chrono::milliseconds(16));
+    const std::chrono::milliseconds refresh =
+        screen ? screen->refreshInterval : std::chrono::milliseconds(16);
+    // A pop on its own is a small wobble that every other display frame draws just as smoothly,
+    // at half the repaints of the translucent window; moving the window needs every frame.
+    return walk || carried ? refresh : 2 * refresh;
 }
 
 void MascotHitView::startPop() {
@@ -128,7 +142,10 @@ void MascotHitView::carryStep(double dt) {
 void MascotHitView::walkStep(double dt) {
     const double ratio = devicePixelRatioAt(window()->geometry().center());
     const WalkTick tick = advanceWalk(*walk, dt);
-    window()->move(int(std::lround(roundToDevicePixels(walk->x, ratio))), window()->y());
+    // Every window move costs the display server a round trip; most frames cover under a pixel.
+    const int x = int(std::lround(roundToDevicePixels(walk->x, ratio)));
+    if (x != window()->x())
+        window()->move(x, window()->y());
     if (tick.frameChanged) {
         sprite = walkFrames.value(walk->frameIndex);
         update();

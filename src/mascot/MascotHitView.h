@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -52,6 +53,7 @@ public:
     bool hasMotionLink() const { return linkInstalled; }
     // The per-frame timer is ticking.
     bool motionRunning() const { return frameTimer.isActive(); }
+    std::chrono::milliseconds motionInterval() const { return frameTimer.intervalAsDuration(); }
 
     // Installs the per-frame timer if there is none; it pauses itself at once when idle.
     void ensureMotionLink();
@@ -76,6 +78,7 @@ protected:
 
 private:
     void unpause();
+    std::chrono::milliseconds frameInterval() const;
     void carryStep(double dt);
     void walkStep(double dt);
     void endCarry();

@@ -148,6 +148,49 @@ TEST_F(MascotWindows, TheMotionTimerRunsOnlyWhileSomethingMoves) {
     EXPECT_FALSE(view().motionRunning()) << "no timer while she is hidden";
 }
 
+TEST_F(MascotWindows, APopAloneTicksAtHalfTheDisplayRateAndMovingTheWindowAtTheFullRate) {
+    screens.screens.first().refreshInterval = std::chrono::milliseconds(16);
+    windows().showMascot();
+    view().stepMotion(1.0);
+    view().startPop();
+    EXPECT_EQ(view().motionInterval(), std::chrono::milliseconds(32));
+    // The pop keeps its length whatever the frame rate.
+    double t = 1.0;
+    for (int frame = 0; frame < 40 && view().motionRunning(); ++frame)
+        view().stepMotion(t += 2.0 / 60);
+    EXPECT_NEAR(t - 1.0, popDuration + 4.0 / 60, 3.0 / 60);
+
+    view().startPop();
+    strollRandom.queueFractions({0.0});
+    engine().onStrollRequest();
+    ASSERT_TRUE(view().walking());
+    EXPECT_EQ(view().motionInterval(), std::chrono::milliseconds(16)) << "a walk during a pop";
+}
+
+TEST_F(MascotWindows, TheSameSpriteAgainDoesNotRepaintHer) {
+    windows().showMascot();
+    settle();
+    struct PaintCounter final : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    view().installEventFilter(&counter);
+    const std::optional<QImage> shown = view().image();
+    ASSERT_TRUE(shown);
+
+    view().setImage(QImage(*shown));
+    settle();
+    EXPECT_EQ(counter.paints, 0);
+
+    view().setImage(sprites->image(2));
+    settle();
+    EXPECT_EQ(counter.paints, 1);
+    EXPECT_EQ(test::spriteOf(view().image()), 2);
+}
+
 TEST_F(MascotWindows, AStrollWalksHerMirroredToARandomSpotAndEndsTheStroll) {
     windows().showMascot();
     strollRandom.queueFractions({0.0});  // the leftmost spot, 12 points from the edge
