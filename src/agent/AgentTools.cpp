@@ -60,6 +60,11 @@ ToolOutcome failure(const ToolError& error) {
 
 }  // namespace
 
+QString AgentTools::rootFor(const QString& folder) {
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(folder) : canonical;
+}
+
 AgentTools::AgentTools(const QString& root)
     : rootPath(QDir::cleanPath(root)), rootPrefix(withTrailingSlash(rootPath)) {}
 

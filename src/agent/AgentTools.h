@@ -29,6 +29,9 @@ class AgentTools final {
 public:
     // `root` should already be absolute with its links resolved; it is cleaned lexically here.
     explicit AgentTools(const QString& root);
+    // `folder` standardised with its links resolved, so that links inside it can be judged; the
+    // cleaned path when it does not exist yet.
+    static QString rootFor(const QString& folder);
 
     const QString& root() const { return rootPath; }
 

@@ -19,12 +19,6 @@ const QString workspaceKey = QStringLiteral("KiroaWorkspacePath");
 const QString stopText = QStringLiteral("（停止しました）");
 constexpr int maxRetries = 2;
 
-// The tools' root: the folder with its links resolved, so that links inside it can be judged.
-QString toolRoot(const QString& workspace) {
-    const QString canonical = QFileInfo(workspace).canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(workspace) : canonical;
-}
-
 }  // namespace
 
 // One task from the plan to its ending. Lives in the frame of `run`; holds the agent weakly and
@@ -39,7 +33,7 @@ public:
           client(owner.client),
           retryWait(owner.options.retryWait),
           cancellation(owner.runCancellation),
-          tools(toolRoot(workspace)) {}
+          tools(AgentTools::rootFor(workspace)) {}
 
     QCoro::Task<QString> perform();
 

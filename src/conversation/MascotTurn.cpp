@@ -1,6 +1,7 @@
 // One conversation turn: the request, the tool rounds, the reply and its aftermath.
 #include "conversation/MascotState.h"
 
+#include "agent/AgentTools.h"
 #include "agent/TextLength.h"
 #include "agent/ToolDefinitions.h"
 #include "conversation/ReplyParsing.h"
@@ -12,7 +13,6 @@
 #include "persona/SleepManager.h"
 #include "support/Clock.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QPointer>
@@ -211,8 +211,7 @@ QJsonArray MascotState::requestMessages() const {
 }
 
 QString MascotState::toolRoot() const {
-    const QString canonical = QFileInfo(settings.outputDir).canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(settings.outputDir) : canonical;
+    return AgentTools::rootFor(settings.outputDir);
 }
 
 }  // namespace kiroa
