@@ -126,15 +126,14 @@ double popScale(double elapsed, bool reduceMotion) {
     return 1 + 0.16 * std::sin(std::numbers::pi * u) * std::cos(9 * u);
 }
 
-SpritePlacement standingSprite(const QSizeF& imageSize, const QSizeF& viewSize, double pop,
-                               bool mirrored) {
+SpritePlacement standingSprite(const QSizeF& imageSize, const QSizeF& viewSize, double pop) {
     const QSizeF size = fittedSize(imageSize, viewSize, 0.93);
     const QRectF target((viewSize.width() - size.width()) / 2, viewSize.height() - size.height(),
                         size.width(), size.height());
     const QPointF feet(viewSize.width() / 2, viewSize.height());
     QTransform transform;
     transform.translate(feet.x(), feet.y());
-    transform.scale(mirrored ? -pop : pop, pop);
+    transform.scale(pop, pop);
     transform.translate(-feet.x(), -feet.y());
     return {target, transform};
 }

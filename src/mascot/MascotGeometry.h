@@ -115,9 +115,8 @@ struct SpritePlacement {
 };
 
 // Standing: 93 % of the fitted size with the feet on the view's bottom edge, scaled by `pop`
-// about the bottom centre and mirrored about the vertical centre line when `mirrored`.
-SpritePlacement standingSprite(const QSizeF& imageSize, const QSizeF& viewSize, double pop,
-                               bool mirrored);
+// about the bottom centre. The target is centred, so a mirrored image fills the same target.
+SpritePlacement standingSprite(const QSizeF& imageSize, const QSizeF& viewSize, double pop);
 // Carried: 82 % of the fitted size hanging from 4 points below the view's top, tilted by
 // `swayAngle` (QPainter degrees) about that point.
 SpritePlacement carriedSprite(const QSizeF& imageSize, const QSizeF& viewSize, double swayAngle);

@@ -216,14 +216,24 @@ void MascotHitView::paintEvent(QPaintEvent*) {
     const SpritePlacement placement =
         carried ? carriedSprite(QSizeF(sprite->size()), QSizeF(size()), sway)
                 : standingSprite(QSizeF(sprite->size()), QSizeF(size()),
-                                 popScale(popTime, motion.reduceMotion()), mirrored());
+                                 popScale(popTime, motion.reduceMotion()));
+    const double ratio = devicePixelRatioF();
+    // Scaled (and mirrored) once per size and kept: the sprites are far larger than the window.
+    QImage scaled =
+        scaledSprites.scaled(*sprite, (placement.target.size() * ratio).toSize(), mirrored());
+    scaled.setDevicePixelRatio(ratio);
     QPainter painter(this);
+    if (placement.transform.isIdentity()) {
+        // Standing still: on whole device pixels the image is blended as it is, without the
+        // interpolating path that every blink and pose change would otherwise pay for.
+        const QPointF topLeft(roundToDevicePixels(placement.target.x(), ratio),
+                              roundToDevicePixels(placement.target.y(), ratio));
+        painter.drawImage(topLeft, scaled);
+        return;
+    }
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setRenderHint(QPainter::Antialiasing);
     painter.setTransform(placement.transform);
-    // Scaled once per size and kept: the sprites are far larger than the window.
-    const QSize pixels = (placement.target.size() * devicePixelRatioF()).toSize();
-    painter.drawImage(placement.target, scaledSprites.scaled(*sprite, pixels));
+    painter.drawImage(placement.target, scaled);
 }
 
 }  // namespace kiroa

@@ -4,12 +4,14 @@ namespace kiroa {
 
 ScaledSpriteCache::ScaledSpriteCache(qsizetype maxBytes) : cache(maxBytes) {}
 
-QImage ScaledSpriteCache::scaled(const QImage& image, QSize pixelSize) {
-    const Key key{.image = image.cacheKey(), .size = pixelSize};
+QImage ScaledSpriteCache::scaled(const QImage& image, QSize pixelSize, bool mirrored) {
+    const Key key{.image = image.cacheKey(), .size = pixelSize, .mirrored = mirrored};
     if (const QImage* cached = cache.object(key))
         return *cached;
     // Smooth scaling interpolates premultiplied colours, so transparent pixels leave no fringe.
-    const QImage result = image.scaled(pixelSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QImage result = image.scaled(pixelSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (mirrored)
+        result.mirror(true, false);
     // An image larger than the whole budget is returned without being kept.
     cache.insert(key, new QImage(result), result.sizeInBytes());
     return result;

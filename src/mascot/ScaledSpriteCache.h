@@ -7,24 +7,27 @@
 namespace kiroa {
 
 // Sprites scaled to the size they are drawn at, so a view that repaints every frame scales each
-// sprite once per size rather than once per frame. Keyed by the source image's `cacheKey` and the
-// target size; the least recently used images go when the byte budget is exceeded.
+// sprite once per size rather than once per frame. Keyed by the source image's `cacheKey`, the
+// target size and the mirroring; the least recently used images go when the byte budget is
+// exceeded.
 class ScaledSpriteCache final {
 public:
     explicit ScaledSpriteCache(qsizetype maxBytes = 64 * 1024 * 1024);
     Q_DISABLE_COPY_MOVE(ScaledSpriteCache)
 
-    // `image` smoothly scaled to fit within `pixelSize`, keeping its aspect ratio.
-    QImage scaled(const QImage& image, QSize pixelSize);
+    // `image` smoothly scaled to fit within `pixelSize`, keeping its aspect ratio, and flipped
+    // left to right when `mirrored`.
+    QImage scaled(const QImage& image, QSize pixelSize, bool mirrored = false);
 
 private:
     struct Key {
         qint64 image = 0;
         QSize size;
+        bool mirrored = false;
 
         bool operator==(const Key&) const = default;
         friend size_t qHash(const Key& key, size_t seed = 0) {
-            return qHashMulti(seed, key.image, key.size.width(), key.size.height());
+            return qHashMulti(seed, key.image, key.size.width(), key.size.height(), key.mirrored);
         }
     };
 

@@ -40,8 +40,7 @@ QString run(const QString& program, const QStringList& arguments,
 QImage standing(const QImage& sprite) {
     QImage canvas(200, 200, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::transparent);
-    const SpritePlacement placement =
-        standingSprite(QSizeF(sprite.size()), QSizeF(200, 200), 1, false);
+    const SpritePlacement placement = standingSprite(QSizeF(sprite.size()), QSizeF(200, 200), 1);
     QPainter painter(&canvas);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(placement.target,

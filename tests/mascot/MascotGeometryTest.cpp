@@ -302,23 +302,22 @@ TEST(MascotGeometry, PopWobblesForPointFourFiveSecondsUnlessMotionIsReduced) {
 }
 
 TEST(MascotGeometry, StandingSpriteKeepsItsFeetOnTheBottomEdge) {
-    const SpritePlacement still = standingSprite({100, 200}, mascot, 1, false);
+    const SpritePlacement still = standingSprite({100, 200}, mascot, 1);
     EXPECT_EQ(still.target, QRectF(53.5, 14, 93, 186));
     EXPECT_TRUE(still.transform.isIdentity());
 
-    const SpritePlacement wide = standingSprite({400, 100}, mascot, 1, false);
+    const SpritePlacement wide = standingSprite({400, 100}, mascot, 1);
     EXPECT_EQ(wide.target, QRectF(7, 153.5, 186, 46.5));
 
     const QPointF feet(100, 200);
-    const SpritePlacement popped = standingSprite({100, 200}, mascot, 1.2, false);
+    const SpritePlacement popped = standingSprite({100, 200}, mascot, 1.2);
     EXPECT_EQ(popped.transform.map(feet), feet);
     EXPECT_NEAR(popped.transform.map(QPointF(100, 14)).y(), 200 - 186 * 1.2, 1e-9);
 
-    const SpritePlacement mirrored = standingSprite({100, 200}, mascot, 1, true);
-    EXPECT_EQ(mirrored.transform.map(QPointF(53.5, 200)), QPointF(146.5, 200));
-    EXPECT_EQ(mirrored.transform.map(QPointF(53.5, 14)), QPointF(146.5, 14));
+    // Centred, so an image mirrored for walking left fills the same target.
+    EXPECT_EQ(still.target.center().x(), 100);
 
-    EXPECT_TRUE(standingSprite({}, mascot, 1, false).target.isEmpty());
+    EXPECT_TRUE(standingSprite({}, mascot, 1).target.isEmpty());
 }
 
 TEST(MascotGeometry, CarriedSpriteHangsFourPointsBelowTheTop) {

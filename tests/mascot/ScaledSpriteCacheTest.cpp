@@ -26,6 +26,23 @@ TEST(ScaledSpriteCache, ScalesOncePerImageAndSize) {
     EXPECT_EQ(other.pixelColor(0, 0), QColor(Qt::blue));
 }
 
+TEST(ScaledSpriteCache, KeepsTheMirroredImageApart) {
+    QImage halves(40, 40, QImage::Format_ARGB32);
+    halves.fill(Qt::red);
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 20; x < 40; ++x)
+            halves.setPixelColor(x, y, Qt::blue);
+    }
+    ScaledSpriteCache cache;
+    const QImage facingRight = cache.scaled(halves, {20, 20});
+    const QImage facingLeft = cache.scaled(halves, {20, 20}, true);
+    EXPECT_EQ(facingRight.pixelColor(0, 10), QColor(Qt::red));
+    EXPECT_EQ(facingLeft.pixelColor(0, 10), QColor(Qt::blue));
+    EXPECT_EQ(facingLeft.pixelColor(19, 10), QColor(Qt::red));
+    EXPECT_EQ(cache.scaled(halves, {20, 20}, true).cacheKey(), facingLeft.cacheKey());
+    EXPECT_EQ(cache.scaled(halves, {20, 20}).cacheKey(), facingRight.cacheKey());
+}
+
 TEST(ScaledSpriteCache, DropsTheLeastRecentlyUsedBeyondItsBudget) {
     const QSize size(10, 10);
     const qsizetype bytesPerImage = sprite(size).sizeInBytes();
