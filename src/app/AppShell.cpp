@@ -156,12 +156,18 @@ void AppShell::showChat() {
 }
 
 void AppShell::reopen() {
-    if (!controller->mascotVisible())
-        controller->setMascotHidden(false);
+    if (controller->mascotVisible())
+        return;
+    controller->setMascotHidden(false);
+    controller->bringToFront();
+    refreshMenu();
 }
 
 void AppShell::toggleMascot() {
-    controller->setMascotHidden(controller->mascotVisible());
+    const bool visible = controller->mascotVisible();
+    controller->setMascotHidden(visible);
+    if (!visible)
+        controller->bringToFront();
 }
 
 void AppShell::selectCharacter(const QString& id) {

@@ -12,6 +12,7 @@
 
 #include <QPointer>
 #include <QSettings>
+#include <QTimer>
 
 namespace kiroa {
 
@@ -133,6 +134,18 @@ void MascotWindowController::setMascotHidden(bool hidden) {
     }
     showMascot();
     showOrHideBubble();
+}
+
+void MascotWindowController::bringToFront() {
+    QTimer::singleShot(0, this, [this] {
+        if (!mascot->isVisible())
+            return;
+        mascot->raise();
+        if (!bubble->isVisible())
+            return;
+        bubble->raise();
+        bubble->activateWindow();
+    });
 }
 
 void MascotWindowController::showOrHideBubble() {

@@ -59,6 +59,10 @@ public:
     // Hiding also closes the bubble and removes the motion timer; showing brings back the bubble
     // if it is meant to be open.
     void setMascotHidden(bool hidden);
+    // Raises her windows on the next event-loop turn, once a window just shown is mapped; an
+    // open bubble also takes the keyboard. Used when she is brought back from elsewhere (a
+    // second launch, the menu).
+    void bringToFront();
     // The engine's stroll request: a walk to a random spot of the screen when she stands alone.
     void stroll();
 

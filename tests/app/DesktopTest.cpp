@@ -286,5 +286,37 @@ TEST_F(Desktop, SheStandsAtTheBottomRightChatsWhenClickedAndStaysWhereSheIsCarri
     EXPECT_EQ(geometry(again), carried);
 }
 
+TEST_F(Desktop, ASecondLaunchBringsBackTheHiddenMascotAndEnds) {
+    ASSERT_FALSE(xvfb.display().isEmpty()) << "Xvfb did not start";
+    const QString mascot = startKiroa();
+    ASSERT_FALSE(mascot.isEmpty()) << kiroa->errorOutput().toStdString();
+    const QRect frame = geometry(mascot);
+
+    // Hidden from her menu: the fourth command she offers.
+    xdotool({QStringLiteral("mousemove"), QString::number(frame.center().x()),
+             QString::number(frame.bottom() - 60), QStringLiteral("click"), QStringLiteral("3")});
+    QThread::msleep(300);
+    xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Down"),
+             QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+    ASSERT_TRUE(waitUntil([&] { return !mapped(mascot); }));
+
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.start(QStringLiteral(KIROA_EXECUTABLE), QStringList{});
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+
+    EXPECT_TRUE(waitUntil([&] { return mapped(mascot); }));
+    EXPECT_EQ(geometry(mascot), frame);
+    EXPECT_EQ(
+        run(QStringLiteral("xdotool"),
+            {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Kiroa Mascot$")},
+            environment)
+            .split(u'\n', Qt::SkipEmptyParts)
+            .size(),
+        1);
+}
+
 }  // namespace
 }  // namespace kiroa
