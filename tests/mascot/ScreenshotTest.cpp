@@ -135,6 +135,12 @@ TEST_F(Screenshots, ThinkingWithActivitiesAndAQuestion) {
         out = co_await state.askUser(std::move(text), std::move(choices));
     }(engine(), question, options, answer);
     saveScene(QStringLiteral("bubble_question.png"));
+    // Collapsed, the list keeps the last choices in view; expanded shows the question whole.
+    engine().setBubbleExpanded(true);
+    settle();
+    windows().bubbleView().scrollToBottom(false);
+    save(windows().bubbleWindow(), QStringLiteral("bubble_question_expanded.png"),
+         QColor(96, 118, 140));
     engine().cancelQuestion();
 }
 
