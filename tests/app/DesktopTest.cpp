@@ -2,6 +2,7 @@
 #include "mascot/MascotGeometry.h"
 #include "persona/MascotCharacter.h"
 #include "support/ChildProcess.h"
+#include "support/PulseAudioWithSpeech.h"
 #include "support/RunTask.h"
 #include "support/TempHome.h"
 
@@ -25,6 +26,9 @@ using test::waitUntil;
 QByteArray json(const QJsonObject& object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
+
+const QString chatPath = QStringLiteral("/v1/chat/completions");
+const QString transcriptionPath = QStringLiteral("/v1/audio/transcriptions");
 
 QString run(const QString& program, const QStringList& arguments,
             const QProcessEnvironment& environment) {
@@ -83,12 +87,12 @@ protected:
 
     ~Desktop() override { stopKiroa(); }
 
-    void startGateway(const QJsonArray& chatReplies) {
+    // `routes`: the scripted replies by path; `voiceHotkey`: the configured push-to-talk key.
+    void startGateway(const QJsonObject& routes,
+                      const QString& voiceHotkey = QStringLiteral("off")) {
         home.write(QStringLiteral("gateway/script.json"),
-                   json(QJsonObject{
-                       {QStringLiteral("token"), QStringLiteral("secret-token")},
-                       {QStringLiteral("routes"),
-                        QJsonObject{{QStringLiteral("/v1/chat/completions"), chatReplies}}}}));
+                   json(QJsonObject{{QStringLiteral("token"), QStringLiteral("secret-token")},
+                                    {QStringLiteral("routes"), routes}}));
         const QString portFile = home.path(QStringLiteral("gateway/port.txt"));
         gateway = std::make_unique<test::ChildProcess>(
             QStringLiteral(SCRIPTED_GATEWAY_EXECUTABLE),
@@ -105,7 +109,7 @@ protected:
             json(QJsonObject{{QStringLiteral("gateway_token"), QStringLiteral("secret-token")},
                              {QStringLiteral("gateway_base_url"),
                               QStringLiteral("http://127.0.0.1:%1/v1").arg(port)},
-                             {QStringLiteral("voice_hotkey"), QStringLiteral("off")}}));
+                             {QStringLiteral("voice_hotkey"), voiceHotkey}}));
     }
 
     // Starts `kiroa` and returns the id of its mapped mascot window (empty when none maps).
@@ -163,16 +167,18 @@ protected:
         return QImage(file);
     }
 
-    QList<QJsonObject> chatRequests() const {
+    QList<QJsonObject> requestsTo(const QString& path) const {
         QList<QJsonObject> requests;
         for (const QByteArray& line :
              home.read(QStringLiteral("gateway/record.jsonl")).split('\n')) {
             const QJsonObject request = QJsonDocument::fromJson(line).object();
-            if (request.value(u"path").toString() == u"/v1/chat/completions")
+            if (request.value(u"path").toString() == path)
                 requests.append(request);
         }
         return requests;
     }
+
+    QList<QJsonObject> chatRequests() const { return requestsTo(chatPath); }
 
     test::XvfbServer xvfb;
     test::TempHome home;
@@ -196,7 +202,8 @@ QJsonObject spokenReply(const QString& reply, const QString& emotion, int delayM
 
 TEST_F(Desktop, SheStandsAtTheBottomRightChatsWhenClickedAndStaysWhereSheIsCarried) {
     ASSERT_FALSE(xvfb.display().isEmpty()) << "Xvfb did not start";
-    startGateway({spokenReply(QStringLiteral("かなしいね"), QStringLiteral("sad"), 2500)});
+    startGateway(QJsonObject{{chatPath, QJsonArray{spokenReply(QStringLiteral("かなしいね"),
+                                                               QStringLiteral("sad"), 2500)}}});
 
     const QString mascot = startKiroa();
     ASSERT_FALSE(mascot.isEmpty()) << kiroa->errorOutput().toStdString();
@@ -316,6 +323,52 @@ TEST_F(Desktop, ASecondLaunchBringsBackTheHiddenMascotAndEnds) {
             .split(u'\n', Qt::SkipEmptyParts)
             .size(),
         1);
+}
+
+TEST_F(Desktop, HoldingThePushToTalkKeyOpensTheChatAndSendsWhatWasSaid) {
+    ASSERT_FALSE(xvfb.display().isEmpty()) << "Xvfb did not start";
+    test::PulseAudioWithSpeech pulse;
+    ASSERT_TRUE(pulse.ready()) << pulse.serverErrors().toStdString();
+    pulse.startSpeaking();
+    environment.insert(QStringLiteral("PULSE_SERVER"), pulse.address());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), pulse.runtimeDir());
+    startGateway(
+        QJsonObject{
+            {transcriptionPath,
+             QJsonArray{QJsonObject{
+                 {QStringLiteral("body"),
+                  QJsonObject{{QStringLiteral("text"), QStringLiteral(" おはよう、キロア \n")}}}}}},
+            {chatPath,
+             QJsonArray{spokenReply(QStringLiteral("おはよう！"), QStringLiteral("happy"), 0)}}},
+        QStringLiteral("f5"));
+    const QString mascot = startKiroa();
+    ASSERT_FALSE(mascot.isEmpty()) << kiroa->errorOutput().toStdString();
+    QThread::msleep(500);  // the key monitor listens once the event loop runs
+
+    xdotool({QStringLiteral("keydown"), QStringLiteral("F5")});
+    QString bubble;
+    EXPECT_TRUE(waitUntil([&] {
+        bubble = windowNamed(QStringLiteral("Kiroa Bubble"));
+        return !bubble.isEmpty() && mapped(bubble);
+    })) << "the press opens the chat";
+    QThread::msleep(1200);
+    xdotool({QStringLiteral("keyup"), QStringLiteral("F5")});
+
+    ASSERT_TRUE(waitUntil([&] { return !chatRequests().isEmpty(); }))
+        << kiroa->errorOutput().toStdString();
+    const QList<QJsonObject> uploads = requestsTo(transcriptionPath);
+    ASSERT_EQ(uploads.size(), 1);
+    qint64 audioBytes = 0;
+    for (const QJsonValue& part : uploads[0].value(u"parts").toArray()) {
+        if (part.toObject().value(u"name").toString() == u"file")
+            audioBytes = part.toObject().value(u"size").toInteger();
+    }
+    // About a second and a quarter of 24 kHz 16-bit mono, with its header.
+    EXPECT_GT(audioBytes, 40000);
+    const QJsonArray sent =
+        chatRequests()[0].value(u"json").toObject().value(u"messages").toArray();
+    EXPECT_EQ(sent.last().toObject().value(u"content").toString(),
+              QStringLiteral("おはよう、キロア"));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 #include "platform/AudioRecorder.h"
-#include "support/ChildProcess.h"
+#include "support/PulseAudioWithSpeech.h"
 #include "support/RunTask.h"
 #include "support/ScopedEnvironment.h"
 #include "voice/VoiceInput.h"
@@ -13,151 +13,14 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-#include <atomic>
-#include <cerrno>
-#include <thread>
-
 namespace kiroa {
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int bytesPerSecond = 24000 * 2;
-
 void processEventsFor(std::chrono::milliseconds duration) {
     test::waitUntil([] { return false; }, duration);
 }
-
-// A PulseAudio server of the test's own (run as any user, root included, with its runtime and
-// home folders in a temporary folder) whose default source is a pipe. Once `startSpeaking()`
-// is called, a thread writes synthetic speech into the pipe at the pace of a real microphone.
-class PulseAudioWithSpeech final {
-public:
-    PulseAudioWithSpeech() {
-        QDir(dir.path()).mkpath(QStringLiteral("run"));
-        QDir(dir.path()).mkpath(QStringLiteral("home"));
-        QFile(path(QStringLiteral("run")))
-            .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                            QFileDevice::ExeOwner);
-        if (!makeSpeech())
-            return;
-
-        QFile script(path(QStringLiteral("server.pa")));
-        if (!script.open(QIODevice::WriteOnly))
-            return;
-        script.write(QStringLiteral("load-module module-native-protocol-unix auth-anonymous=1 "
-                                    "socket=%1\n"
-                                    "load-module module-pipe-source source_name=speech file=%2 "
-                                    "format=s16le rate=24000 channels=1\n"
-                                    "set-default-source speech\n")
-                         .arg(socketPath(), fifoPath())
-                         .toUtf8());
-        script.close();
-
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("run")));
-        environment.remove(QStringLiteral("PULSE_SERVER"));
-        // -n: no default script, only the modules above; the server never exits on its own.
-        server = std::make_unique<test::ChildProcess>(
-            QStringLiteral("pulseaudio"),
-            QStringList{QStringLiteral("-n"), QStringLiteral("-F"),
-                        path(QStringLiteral("server.pa")), QStringLiteral("--daemonize=no"),
-                        QStringLiteral("--system=false"), QStringLiteral("--exit-idle-time=-1"),
-                        QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"),
-                        QStringLiteral("--log-target=stderr"), QStringLiteral("--log-level=error")},
-            environment);
-
-        QProcessEnvironment client = environment;
-        client.insert(QStringLiteral("PULSE_SERVER"), address());
-        serverReady = test::waitUntil(
-            [&] {
-                return server->isRunning() && QFileInfo::exists(fifoPath()) &&
-                       test::runProgram(QStringLiteral("pactl"), {QStringLiteral("info")}, client,
-                                        5s) == 0;
-            },
-            15s);
-    }
-
-    ~PulseAudioWithSpeech() {
-        stopSpeaking = true;
-        if (speaker.joinable())
-            speaker.join();
-    }
-
-    bool ready() const { return serverReady; }
-    QString address() const { return QStringLiteral("unix:") + socketPath(); }
-    QString runtimeDir() const { return path(QStringLiteral("run")); }
-    QString serverErrors() {
-        return server ? QString::fromLocal8Bit(server->errorOutput()) : QString();
-    }
-
-    void startSpeaking() {
-        speaker = std::thread([this] { speak(); });
-    }
-
-private:
-    QString path(const QString& name) const { return dir.filePath(name); }
-    QString socketPath() const { return path(QStringLiteral("run/native")); }
-    QString fifoPath() const { return path(QStringLiteral("speech.fifo")); }
-
-    bool makeSpeech() {
-        const QString wav = path(QStringLiteral("speech.wav"));
-        const QString raw = path(QStringLiteral("speech.raw"));
-        if (test::runProgram(QStringLiteral("espeak-ng"),
-                             {QStringLiteral("-w"), wav,
-                              QStringLiteral("Hello Kiroa, this is a test of the microphone. "
-                                             "Can you hear me speaking right now?")}) != 0) {
-            return false;
-        }
-        if (test::runProgram(
-                QStringLiteral("sox"),
-                {wav, QStringLiteral("-r"), QStringLiteral("24000"), QStringLiteral("-c"),
-                 QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"),
-                 QStringLiteral("-e"), QStringLiteral("signed-integer"), QStringLiteral("-t"),
-                 QStringLiteral("raw"), raw}) != 0) {
-            return false;
-        }
-        QFile file(raw);
-        if (!file.open(QIODevice::ReadOnly))
-            return false;
-        speech = file.readAll();
-        return speech.size() > bytesPerSecond;
-    }
-
-    // Writes the speech over and over, never ahead of the wall clock, as a sound card would.
-    void speak() {
-        const int fd = ::open(fifoPath().toLocal8Bit().constData(), O_WRONLY | O_NONBLOCK);
-        if (fd < 0)
-            return;
-        const auto start = std::chrono::steady_clock::now();
-        qint64 sent = 0;
-        while (!stopSpeaking) {
-            const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
-                std::chrono::steady_clock::now() - start);
-            const qint64 due = elapsed.count() * bytesPerSecond / 1000000 / 2 * 2;
-            while (sent < due) {
-                const qint64 offset = sent % speech.size();
-                const qint64 chunk = std::min(due - sent, speech.size() - offset);
-                const ssize_t written = ::write(fd, speech.constData() + offset, size_t(chunk));
-                if (written <= 0)
-                    break;
-                sent += written;
-            }
-            std::this_thread::sleep_for(5ms);
-        }
-        ::close(fd);
-    }
-
-    QTemporaryDir dir;
-    std::unique_ptr<test::ChildProcess> server;
-    bool serverReady = false;
-    QByteArray speech;
-    std::thread speaker;
-    std::atomic<bool> stopSpeaking = false;
-};
 
 quint32 le32(const QByteArray& bytes, int offset) {
     return qFromLittleEndian<quint32>(bytes.constData() + offset);
@@ -170,7 +33,7 @@ quint16 le16(const QByteArray& bytes, int offset) {
 // Relies on each test running in a process of its own (as ctest runs them): Qt connects to the
 // audio server once per process.
 TEST(AudioRecorder, RecordsTheDefaultSourceIntoAValidWavFile) {
-    PulseAudioWithSpeech pulse;
+    test::PulseAudioWithSpeech pulse;
     ASSERT_TRUE(pulse.ready()) << "PulseAudio did not start: "
                                << pulse.serverErrors().toStdString();
     test::ScopedEnvironment runtime("XDG_RUNTIME_DIR", pulse.runtimeDir().toLocal8Bit());
@@ -212,7 +75,7 @@ TEST(AudioRecorder, RecordsTheDefaultSourceIntoAValidWavFile) {
     const quint32 dataBytes = le32(bytes, 40);
     EXPECT_EQ(dataBytes, quint32(bytes.size() - 44));
 
-    const double recordedSeconds = double(dataBytes) / bytesPerSecond;
+    const double recordedSeconds = double(dataBytes) / test::speechBytesPerSecond;
     EXPECT_NEAR(recordedSeconds, heldSeconds, 0.2);
     EXPECT_NEAR(currentTime, recordedSeconds, 0.2);
 
