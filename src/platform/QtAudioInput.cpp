@@ -102,8 +102,11 @@ public:
         if (!device.isFormatSupported(format))
             return nullptr;
 
+        // The user's voice: readable by the owner only from the first byte, and never written
+        // through a file or link someone else put at the name.
         auto file = std::make_unique<QFile>(path);
-        if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner))
             return nullptr;
         if (file->write(wavHeader(format, 0)) != wavHeaderSize) {
             file->remove();

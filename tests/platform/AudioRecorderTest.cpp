@@ -1,4 +1,5 @@
 #include "platform/AudioRecorder.h"
+#include "support/FileChecks.h"
 #include "support/PulseAudioWithSpeech.h"
 #include "support/RunTask.h"
 #include "support/ScopedEnvironment.h"
@@ -51,6 +52,7 @@ TEST(AudioRecorder, RecordsTheDefaultSourceIntoAValidWavFile) {
     QElapsedTimer held;
     held.start();
     ASSERT_TRUE(recorder->record());
+    EXPECT_EQ(test::fileMode(file), 0600u) << "the recording is private from its first byte";
     processEventsFor(1000ms);
     const double currentTime = recorder->currentTime();
     recorder->stop();
