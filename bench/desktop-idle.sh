@@ -4,7 +4,7 @@
 #   bench/desktop-idle.sh [path/to/kiroa] [idle seconds, default 60]
 #
 # Start-up: from the launch to the mascot window being mapped (polled every few milliseconds).
-# Memory: VmRSS two seconds after the window maps. CPU: user + system time with the bubble closed,
+# Memory: VmRSS two seconds after the window maps, and again at the end. CPU: user + system time with the bubble closed,
 # as a share of one core, twice: over the first idle period, when she still strolls now and then
 # (each sprite is also decoded the first time it shows), and over the same length at rest, after
 # five minutes without interaction, when she no longer strolls. The pointer is nudged every
@@ -44,8 +44,9 @@ done
 ready=$(date +%s%N)
 echo "start-up to mascot window mapped: $(( (ready - start) / 1000000 )) ms"
 
+resident() { awk '/VmRSS/ { printf "%.1f MB", $2 / 1024 }' "/proc/$app/status"; }
 sleep 2
-echo "resident memory: $(awk '/VmRSS/ { printf "%.1f MB", $2 / 1024 }' "/proc/$app/status")"
+echo "resident memory: $(resident)"
 
 ticks() { awk '{ print $14 + $15 }' "/proc/$app/stat"; }
 hz=$(getconf CLK_TCK)
@@ -74,3 +75,4 @@ measure() {
 measure "first minutes (strolls)" "$idle"
 idle_for $(( 310 - idle ))
 measure "at rest (no strolls)" "$idle"
+echo "resident memory at the end: $(resident)"
