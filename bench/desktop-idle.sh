@@ -4,12 +4,12 @@
 #   bench/desktop-idle.sh [path/to/kiroa] [idle seconds, default 60]
 #
 # Start-up: from the launch to the mascot window being mapped (polled every few milliseconds).
-# Memory: VmRSS two seconds after the window maps, and again at the end. CPU: user + system time with the bubble closed,
-# as a share of one core, twice: over the first idle period, when she still strolls now and then
-# (each sprite is also decoded the first time it shows), and over the same length at rest, after
-# five minutes without interaction, when she no longer strolls. The pointer is nudged every
-# twenty seconds, as a user at work would, so the away-from-the-mouse greeting does not open the
-# bubble. Nothing talks to a gateway.
+# Memory: VmRSS two seconds after the window maps, and again at the end. CPU: user + system time
+# with the bubble closed, as a share of one core, twice: over the first idle period, when she
+# still strolls now and then (each sprite is also decoded the first time it shows), and over the
+# same length at rest, after five minutes without interaction, when she no longer strolls. The
+# pointer is nudged every twenty seconds, as a user at work would, so the away-from-the-mouse
+# greeting does not open the bubble. Nothing talks to a gateway.
 set -euo pipefail
 
 kiroa=${1:-build-release/src/app/kiroa}
