@@ -219,16 +219,16 @@ void MascotHitView::paintEvent(QPaintEvent*) {
                                  popScale(popTime, motion.reduceMotion()));
     const double ratio = devicePixelRatioF();
     // Scaled (and mirrored) once per size and kept: the sprites are far larger than the window.
-    QImage scaled =
+    const QImage scaled =
         scaledSprites.scaled(*sprite, (placement.target.size() * ratio).toSize(), mirrored());
-    scaled.setDevicePixelRatio(ratio);
     QPainter painter(this);
     if (placement.transform.isIdentity()) {
-        // Standing still: on whole device pixels the image is blended as it is, without the
-        // interpolating path that every blink and pose change would otherwise pay for.
+        // Standing still: on whole device pixels, one image pixel to one device pixel, the image
+        // is blended as it is, without the interpolating path that every blink and pose change
+        // would otherwise pay for.
         const QPointF topLeft(roundToDevicePixels(placement.target.x(), ratio),
                               roundToDevicePixels(placement.target.y(), ratio));
-        painter.drawImage(topLeft, scaled);
+        painter.drawImage(QRectF(topLeft, QSizeF(scaled.size()) / ratio), scaled);
         return;
     }
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
