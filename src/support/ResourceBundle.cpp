@@ -12,7 +12,8 @@ QString resourceBundleRoot() {
     for (const char* relative : {"../share/kiroa", "../../share/kiroa", "../../../share/kiroa"}) {
         const QString candidate =
             QDir::cleanPath(executableDir + u'/' + QString::fromLatin1(relative));
-        if (QFileInfo(candidate).isDir()) return candidate;
+        if (QFileInfo(candidate).isDir())
+            return candidate;
     }
     return {};
 }
