@@ -1,5 +1,7 @@
 #include "agent/ToolDefinitions.h"
 
+#include "llm/ModelRouter.h"
+
 #include <QMap>
 #include <QStringList>
 
@@ -121,6 +123,20 @@ const QJsonArray& chatToolDefinitions() {
          QStringLiteral("generate_image"), QStringLiteral("ask_user"), QStringLiteral("list_dir"),
          QStringLiteral("read_file"), QStringLiteral("write_file"), QStringLiteral("make_dir")});
     return list;
+}
+
+QJsonArray offeredTools(const QJsonArray& tools) {
+    const ModelRouter& router = ModelRouter::shared();
+    const bool canSearch = router.isAvailable(ModelRole::search);
+    const bool canDraw = router.isAvailable(ModelRole::image);
+    QJsonArray offered;
+    for (const QJsonValue& tool : tools) {
+        const QString name = tool.toObject().value(u"function").toObject().value(u"name").toString();
+        if ((name == u"web_search" && !canSearch) || (name == u"generate_image" && !canDraw))
+            continue;
+        offered.append(tool);
+    }
+    return offered;
 }
 
 }  // namespace kiroa

@@ -16,4 +16,8 @@ const QJsonArray& agentToolDefinitions();
 // The conversation's tools: the agent's plus ask_user, after generate_image.
 const QJsonArray& chatToolDefinitions();
 
+// `tools` without those whose role cannot be reached now: web_search needs the search role,
+// generate_image the image role.
+QJsonArray offeredTools(const QJsonArray& tools);
+
 }  // namespace kiroa

@@ -151,7 +151,7 @@ QCoro::Task<WorkspaceAgent::Run::RoundReply> WorkspaceAgent::Run::requestRound()
             co_return RoundReply{};
         OpenAIClient::ChatRequest request{
             .messages = messages,
-            .tools = agentToolDefinitions(),
+            .tools = offeredTools(agentToolDefinitions()),
             .role = ModelRole::heavy,
             .parallelToolCalls = true,
         };

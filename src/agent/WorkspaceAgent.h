@@ -52,6 +52,8 @@ public:
     // "計画中…" or "ラウンド n/24" while running.
     const std::optional<QString>& progressText() const { return progress; }
     const AppConfig& config() const { return appConfig; }
+    // The configuration read again (the connections were saved).
+    void setConfig(AppConfig config) { appConfig = std::move(config); }
 
     // Told the expression the mascot should show: "working", "happy" or "troubled".
     std::function<void(const QString& expression)> onExpression;

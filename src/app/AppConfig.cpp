@@ -24,16 +24,16 @@ std::optional<QString> nonEmptyString(const QJsonObject& object, QStringView key
     return value.toString();
 }
 
-void writeConfigFile(const AppPaths& paths, const QJsonObject& object) {
+bool writeConfigFile(const AppPaths& paths, const QJsonObject& object) {
     makePrivateDirectory(paths.configDir());
-    (void)writeFileAtomically(paths.configFile(), writeJson(object, JsonStyle::Pretty));
+    return bool(writeFileAtomically(paths.configFile(), writeJson(object, JsonStyle::Pretty)));
 }
 
 void writeDefaultFile(const AppPaths& paths) {
     makePrivateDirectory(paths.configDir());
     if (QFile::exists(paths.configFile()))
         return;
-    writeConfigFile(paths,
+    (void)writeConfigFile(paths,
                     QJsonObject{
                         {QStringLiteral("gateway_base_url"), AppConfig::defaultGatewayBaseURL()},
                         {QStringLiteral("gateway_token"), QString()},
@@ -79,6 +79,7 @@ void applyFile(AppConfig& config, const QJsonObject& file, const AppPaths& paths
         config.voiceHints = value;
     if (auto value = nonEmptyString(file, u"output_dir"))
         config.outputDir = paths.expandTilde(*value);
+    config.routing = RoutingSettings::fromFile(file);
 }
 
 }  // namespace
@@ -107,7 +108,7 @@ AppConfig AppConfig::load(const AppPaths& paths) {
     return config;
 }
 
-void AppConfig::update(const QMap<QString, QVariant>& values, const AppPaths& paths) {
+bool AppConfig::update(const QMap<QString, QVariant>& values, const AppPaths& paths) {
     QJsonObject object = readConfigObject(paths).value_or(QJsonObject());
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         if (it.value().isValid()) {
@@ -116,11 +117,12 @@ void AppConfig::update(const QMap<QString, QVariant>& values, const AppPaths& pa
             object.remove(it.key());
         }
     }
-    writeConfigFile(paths, object);
+    return writeConfigFile(paths, object);
 }
 
 bool AppConfig::hasCredentials() const {
-    return (isNonEmpty(gatewayBaseURL) && isNonEmpty(gatewayToken)) || isNonEmpty(apiKey);
+    return (isNonEmpty(gatewayBaseURL) && isNonEmpty(gatewayToken)) || isNonEmpty(apiKey) ||
+           routing.routesAnyRole();
 }
 
 }  // namespace kiroa

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ConnectionSettings.h"
 #include "support/AppPaths.h"
 
 #include <QMap>
@@ -23,6 +24,8 @@ struct AppConfig {
     QString voiceHotkey = QStringLiteral("rightCommand");
     std::optional<QString> voiceHints;
     QString outputDir;
+    // Named connections and the roles routed to them; empty for a gateway-only file.
+    RoutingSettings routing;
 
     bool operator==(const AppConfig&) const = default;
 
@@ -34,10 +37,11 @@ struct AppConfig {
     static AppConfig load(const AppPaths& paths = AppPaths::forCurrentUser());
 
     // Merges `values` into the file: an invalid QVariant removes the key, anything else is set
-    // as its JSON value. Keys not named are kept. Failures are silent.
-    static void update(const QMap<QString, QVariant>& values,
+    // as its JSON value. Keys not named are kept. False when the file could not be written.
+    static bool update(const QMap<QString, QVariant>& values,
                        const AppPaths& paths = AppPaths::forCurrentUser());
 
+    // A gateway with its token, an API key, or a role routed to a connection.
     bool hasCredentials() const;
 };
 

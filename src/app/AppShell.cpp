@@ -1,6 +1,9 @@
 #include "app/AppShell.h"
 
 #include "agent/WorkspaceAgent.h"
+#include "app/ConnectionCredentials.h"
+#include "app/ConnectionsEditor.h"
+#include "app/ConnectionsPage.h"
 #include "app/SingleInstance.h"
 #include "app/StatusItem.h"
 #include "conversation/MascotState.h"
@@ -17,6 +20,7 @@
 #include "platform/MotionPreference.h"
 #include "platform/Notifier.h"
 #include "platform/ScreenInfo.h"
+#include "platform/SecretStore.h"
 #include "support/Clock.h"
 #include "support/PointerSource.h"
 #include "support/RandomSource.h"
@@ -30,6 +34,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QUrl>
+#include <QVBoxLayout>
 
 namespace kiroa {
 
@@ -49,6 +54,7 @@ AppShell::AppShell(AppPaths paths, QObject* parent) : QObject(parent), paths(std
 
 AppShell::~AppShell() {
     // The hotkey and the windows call into the engine; they go first.
+    connectionsWindow.reset();
     hotkeyMonitor.reset();
     statusItem.reset();
     menu.reset();
@@ -62,7 +68,17 @@ bool AppShell::launch() {
     instance->listen();
     connect(instance.get(), &SingleInstance::reopenRequested, this, &AppShell::reopen);
 
-    config = AppConfig::load(paths);
+    keyring = createSecretStore();
+    start(AppConfig::load(paths));
+    return true;
+}
+
+QCoro::Task<> AppShell::start(AppConfig fileConfig) {
+    QPointer<AppShell> self(this);
+    AppConfig resolved = co_await withKeyringCredentials(std::move(fileConfig), *keyring);
+    if (!self)
+        co_return;
+    config = std::move(resolved);
     MascotCharacter::setCurrent(MascotCharacter::find(config.characterID));
     ModelRouter::shared().configure(config);
 
@@ -105,7 +121,44 @@ bool AppShell::launch() {
     statusItem->show();
 
     controller->showMascot();
-    return true;
+}
+
+void AppShell::openConnections() {
+    if (connectionsWindow) {
+        connectionsWindow->show();
+        connectionsWindow->raise();
+        connectionsWindow->activateWindow();
+        return;
+    }
+    connectionsEditor = std::make_unique<ConnectionsEditor>(*keyring, paths);
+    QPointer<AppShell> self(this);
+    connectionsEditor->onSaved = [self] {
+        if (self)
+            self->applyConnections();
+    };
+    connectionsWindow = std::make_unique<QWidget>();
+    connectionsWindow->setObjectName(QStringLiteral("connectionsWindow"));
+    connectionsWindow->setWindowTitle(QStringLiteral("Kiroa — 接続"));
+    auto* layout = new QVBoxLayout(connectionsWindow.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new ConnectionsPage(*connectionsEditor, connectionsWindow.get()));
+    connectionsWindow->resize(520, 680);
+    connectionsEditor->load();
+    connectionsWindow->show();
+    connectionsWindow->activateWindow();
+}
+
+QCoro::Task<> AppShell::applyConnections() {
+    QPointer<AppShell> self(this);
+    AppConfig fileConfig = AppConfig::load(paths);
+    AppConfig resolved = co_await withKeyringCredentials(std::move(fileConfig), *keyring);
+    if (!self || !state)
+        co_return;
+    config = resolved;
+    ModelRouter::shared().configure(config);
+    agent->setConfig(config);
+    state->noteRoutingChanged();
+    voice->noteRoutingChanged();
 }
 
 void AppShell::setEngineCallbacks() {
@@ -113,6 +166,10 @@ void AppShell::setEngineCallbacks() {
     state->onShowMenu = [self] {
         if (self)
             self->showMenu(QCursor::pos());
+    };
+    state->onOpenConnections = [self] {
+        if (self)
+            self->openConnections();
     };
     state->onArtifactReady = [self](const QString& path) {
         if (self && self->statusItem)
@@ -156,7 +213,7 @@ void AppShell::showChat() {
 }
 
 void AppShell::reopen() {
-    if (controller->mascotVisible())
+    if (!controller || controller->mascotVisible())
         return;
     controller->setMascotHidden(false);
     controller->bringToFront();
@@ -243,6 +300,7 @@ void AppShell::refreshMenu() {
     menu->addAction(controller->mascotVisible() ? QStringLiteral("マスコットを隠す")
                                                 : QStringLiteral("マスコットを表示する"),
                     this, &AppShell::toggleMascot);
+    menu->addAction(QStringLiteral("接続…"), this, &AppShell::openConnections);
     menu->addAction(QStringLiteral("設定フォルダを開く"), this,
                     [this] { revealer->open(QUrl::fromLocalFile(paths.configDir())); });
     menu->addAction(QStringLiteral("会話をクリア"), this, &AppShell::resetChat);

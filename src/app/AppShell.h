@@ -7,14 +7,18 @@
 #include <QObject>
 #include <QPointer>
 
+#include <qcoro/qcorotask.h>
+
 #include <memory>
 #include <optional>
 
 class QMenu;
+class QWidget;
 
 namespace kiroa {
 
 class ChatLogStore;
+class ConnectionsEditor;
 class ExpressionStore;
 class FileRevealer;
 class MascotState;
@@ -23,6 +27,7 @@ class MotionPreference;
 class Notifier;
 class PersonaStore;
 class ScreenInfo;
+class SecretStore;
 class SingleInstance;
 class SleepManager;
 class StatusItem;
@@ -55,10 +60,17 @@ public:
     void resetChat();
     void quit();
 
+    // The 接続 page in its own small window.
+    void openConnections();
+
     MascotState* engine() const { return state.get(); }
     MascotWindowController* windows() const { return controller.get(); }
 
 private:
+    // The rest of the start once the keyring has given the credentials the file leaves out.
+    QCoro::Task<> start(AppConfig fileConfig);
+    // Reads the configuration and the keyring again and routes by them from the next request on.
+    QCoro::Task<> applyConnections();
     void setEngineCallbacks();
     void applyVoiceHotkey();
     void buildMenu();
@@ -85,6 +97,9 @@ private:
     std::optional<VoiceHotkey> voiceHotkey;
     std::unique_ptr<QMenu> menu;
     std::unique_ptr<StatusItem> statusItem;
+    std::unique_ptr<SecretStore> keyring;
+    std::unique_ptr<ConnectionsEditor> connectionsEditor;
+    std::unique_ptr<QWidget> connectionsWindow;
 };
 
 }  // namespace kiroa

@@ -1,8 +1,10 @@
 #include "app/UnattendedModes.h"
 
 #include "agent/WorkspaceAgent.h"
+#include "app/ConnectionCredentials.h"
 #include "conversation/MascotState.h"
 #include "llm/ModelRouter.h"
+#include "platform/SecretStore.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -11,6 +13,7 @@
 #include <qcoro/qcorosignal.h>
 
 #include <cstdio>
+#include <memory>
 
 namespace kiroa {
 namespace {
@@ -34,7 +37,22 @@ void printRoutingTable() {
     writeToStandardError(lines);
 }
 
+namespace {
+
+// Routes by `config` with the credentials the file leaves out taken from the keyring.
+QCoro::Task<AppConfig> routeWithKeyringCredentials(AppConfig config) {
+    const std::unique_ptr<SecretStore> keyring = createSecretStore();
+    AppConfig resolved = co_await withKeyringCredentials(std::move(config), *keyring);
+    ModelRouter::shared().configure(resolved);
+    co_return resolved;
+}
+
+}  // namespace
+
 QCoro::Task<> runAgentTaskMode(WorkspaceAgent& agent) {
+    AppConfig fileConfig = agent.config();
+    AppConfig resolved = co_await routeWithKeyringCredentials(std::move(fileConfig));
+    agent.setConfig(std::move(resolved));
     const QString folder = qEnvironmentVariable("KIROA_WORKSPACE");
     if (!folder.isEmpty())
         agent.setWorkspace(folder);
@@ -45,6 +63,8 @@ QCoro::Task<> runAgentTaskMode(WorkspaceAgent& agent) {
 }
 
 QCoro::Task<> runChatTaskMode(MascotState& state) {
+    AppConfig fileConfig = state.config();
+    co_await routeWithKeyringCredentials(std::move(fileConfig));
     // Queued, so the question is cancelled once the turn waits for its answer.
     QObject::connect(
         &state, &MascotState::pendingQuestionChanged, &state,

@@ -17,14 +17,16 @@ void printRoutingTable();
 // "KIROA_AGENT_TASK": runs the variable's text as a task of `agent`, in the folder named by
 // "KIROA_WORKSPACE" when that is set (otherwise in the agent's remembered workspace), writes
 // "\n=== AGENT RESULT ===\n" + the result + "\n" to standard error, then quits the application
-// with status 0. Call it from the running event loop.
+// with status 0. Credentials the configuration file leaves out are read from the keyring first.
+// Call it from the running event loop.
 QCoro::Task<> runAgentTaskMode(WorkspaceAgent& agent);
 
 // "KIROA_CHAT_TASK": sends the variable's text to `state` as one turn and waits for it, writes
 // "\n=== CHAT REPLY ===\n" + the reply + "\n" and, when the turn produced a file, "ARTIFACT: " +
 // its path + "\n" to standard error, then quits the application with status 0. No one is there
-// to answer a question the model asks, so each is cancelled and the turn goes on without it. Call
-// it from the running event loop.
+// to answer a question the model asks, so each is cancelled and the turn goes on without it.
+// Credentials the configuration file leaves out are read from the keyring first. Call it from the
+// running event loop.
 QCoro::Task<> runChatTaskMode(MascotState& state);
 
 }  // namespace kiroa

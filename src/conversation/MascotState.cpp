@@ -1,5 +1,7 @@
 #include "conversation/MascotState.h"
 
+#include "llm/ModelRouter.h"
+
 #include "conversation/Expressions.h"
 #include "conversation/SpriteAnimation.h"
 #include "history/ChatLogStore.h"
@@ -142,6 +144,25 @@ void MascotState::appendMessage(ChatMessage::Role role, const QString& text,
         .artifactPath = std::move(artifactPath),
     });
     emit messagesChanged();
+}
+
+bool MascotState::needsConnection() const {
+    return !ModelRouter::shared().isAvailable(ModelRole::light);
+}
+
+QString MascotState::connectionHint() {
+    return QStringLiteral(
+        "お話しするには、まず接続の設定が必要なの。OpenAI のキーや、この PC の Ollama・"
+        "llama.cpp のサーバーを「接続」で設定してね");
+}
+
+void MascotState::openConnections() {
+    if (onOpenConnections)
+        onOpenConnections();
+}
+
+void MascotState::noteRoutingChanged() {
+    emit routingChanged();
 }
 
 void MascotState::say(const QString& text) {

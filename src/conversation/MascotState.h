@@ -136,6 +136,15 @@ public:
     std::function<void()> onShowMenu;
     std::function<void(bool)> onToggleIsland;
     std::function<void()> onOpenHistory;
+    std::function<void()> onOpenConnections;
+
+    // No chat model can be reached: neither the gateway nor a connection serves the light role.
+    // The bubble then greets with connectionHint() and a button that calls openConnections().
+    bool needsConnection() const;
+    static QString connectionHint();
+    void openConnections();
+    // The router was configured anew (the connections were saved).
+    void noteRoutingChanged();
     std::function<void(const QString&)> onArtifactReady;
 
     // The turn: the user's text goes in, a spoken reply and an expression come out. Ignored when
@@ -184,6 +193,7 @@ public:
     void motionTick();
 
 signals:
+    void routingChanged();
     void imageChanged();
     void bubbleVisibleChanged();
     void lastReplyChanged();

@@ -27,7 +27,7 @@ QJsonObject roleMessage(const QString& role, const QString& content) {
 OpenAIClient::ChatRequest turnRequest(const QJsonArray& messages, ModelRole role) {
     return OpenAIClient::ChatRequest{
         .messages = messages,
-        .tools = chatToolDefinitions(),
+        .tools = offeredTools(chatToolDefinitions()),
         .role = role,
         .responseFormat = mascotReplyFormat(),
         .parallelToolCalls = false,
@@ -94,6 +94,8 @@ QCoro::Task<> MascotState::runTurn(QString text) {
 QCoro::Task<MascotState::TurnOutcome> MascotState::converse(CancellationTokenPtr token) {
     static const TurnOutcome cancelled{QStringLiteral("（停止したよ）"), QStringLiteral("neutral"),
                                        true};
+    if (needsConnection())
+        co_return TurnOutcome{connectionHint(), QStringLiteral("troubled")};
     QPointer<MascotState> self(this);
     std::optional<TurnOutcome> failure;
     try {

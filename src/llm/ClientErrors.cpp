@@ -22,6 +22,10 @@ OpenAIError OpenAIError::noAPIKey() {
     return OpenAIError(Kind::noAPIKey, QString());
 }
 
+OpenAIError OpenAIError::switchedOff() {
+    return OpenAIError(Kind::switchedOff, QString());
+}
+
 OpenAIError OpenAIError::fromFailedReply(const QByteArray& body, qsizetype excerptBytes) {
     const QJsonDocument document = QJsonDocument::fromJson(body);
     const QJsonValue message = document.object().value(u"error").toObject().value(u"message");
@@ -39,9 +43,15 @@ OpenAIError OpenAIError::fromBodyExcerpt(const QByteArray& body, qsizetype maxBy
 OpenAIError OpenAIError::withoutSecret(const QString& secret) const {
     if (secret.isEmpty())
         return *this;
-    QString masked = errorMessage;
-    masked.replace(secret, QStringLiteral("***"));
-    return OpenAIError(errorKind, masked);
+    OpenAIError masked = *this;
+    masked.errorMessage.replace(secret, QStringLiteral("***"));
+    return masked;
+}
+
+OpenAIError OpenAIError::withStatus(int status) const {
+    OpenAIError noted = *this;
+    noted.httpStatus = status;
+    return noted;
 }
 
 QString OpenAIError::description() const {
@@ -50,6 +60,8 @@ QString OpenAIError::description() const {
             "サーバーに接続できませんでした。ネットワークを確認して、少し待ってからもう一度話しかけ"
             "てね");
     }
+    if (errorKind == Kind::switchedOff)
+        return QStringLiteral("この機能は接続の設定でオフになっています。");
     return QStringLiteral("API エラー: ") + errorMessage;
 }
 

@@ -21,10 +21,12 @@ protected:
 
 class OpenAIError final : public ClientError {
 public:
-    enum class Kind { badResponse, noAPIKey };
+    enum class Kind { badResponse, noAPIKey, switchedOff };
 
     static OpenAIError badResponse(const QString& message);
     static OpenAIError noAPIKey();
+    // The role of the request is switched off in the user's connections.
+    static OpenAIError switchedOff();
     // The error for a reply whose status is not 200: the body's {"error": {"message"}} when it
     // has one, else fromBodyExcerpt(body, excerptBytes).
     static OpenAIError fromFailedReply(const QByteArray& body, qsizetype excerptBytes = 400);
@@ -34,15 +36,20 @@ public:
 
     // The same error with every occurrence of `secret` in its message masked.
     OpenAIError withoutSecret(const QString& secret) const;
+    // The same error, noting the HTTP status of the reply it came from.
+    OpenAIError withStatus(int status) const;
 
     Kind kind() const { return errorKind; }
     const QString& message() const { return errorMessage; }
+    // The HTTP status of the failed reply; 0 when the error did not come from one.
+    int status() const { return httpStatus; }
     QString description() const override;
 
 private:
     OpenAIError(Kind kind, QString message);
     Kind errorKind;
     QString errorMessage;
+    int httpStatus = 0;
 };
 
 // Failures below the HTTP status: the transfer itself, or a reply that is not what was sent for.

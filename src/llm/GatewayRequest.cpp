@@ -2,15 +2,16 @@
 
 #include "llm/ClientErrors.h"
 #include "llm/HttpCall.h"
-#include "llm/ModelRouter.h"
 
 #include <QUrl>
 
 namespace kiroa {
 
 QCoro::Task<QByteArray> postToGateway(GatewayPost post) {
-    const LLMEndpoint endpoint = ModelRouter::shared().endpoint(post.role);
-    if (endpoint.apiKey.isEmpty())
+    const LLMEndpoint endpoint = post.endpoint;
+    if (endpoint.switchedOff)
+        throw OpenAIError::switchedOff();
+    if (endpoint.isGateway && endpoint.apiKey.isEmpty())
         throw OpenAIError::noAPIKey();
 
     const QUrl url(endpoint.baseURL + post.path, QUrl::StrictMode);
@@ -21,7 +22,10 @@ QCoro::Task<QByteArray> postToGateway(GatewayPost post) {
     }
 
     QNetworkRequest request(url);
-    request.setRawHeader("Authorization", "Bearer " + endpoint.apiKey.toUtf8());
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    if (!endpoint.apiKey.isEmpty())
+        request.setRawHeader("Authorization", "Bearer " + endpoint.apiKey.toUtf8());
     request.setHeader(QNetworkRequest::ContentTypeHeader, post.contentType);
 
     HttpCallOptions options{post.timeout, post.cancellation};
@@ -29,9 +33,10 @@ QCoro::Task<QByteArray> postToGateway(GatewayPost post) {
     if (reply.status == 200)
         co_return reply.body;
 
-    // A gateway that echoes the credential back must not put it on the user's screen.
+    // A service that echoes the credential back must not put it on the user's screen.
     throw OpenAIError::fromFailedReply(reply.body, post.errorExcerptBytes)
-        .withoutSecret(endpoint.apiKey);
+        .withoutSecret(endpoint.apiKey)
+        .withStatus(reply.status);
 }
 
 }  // namespace kiroa

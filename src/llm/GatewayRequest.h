@@ -1,7 +1,7 @@
 #pragma once
 
 #include "llm/CancellationToken.h"
-#include "llm/ModelRole.h"
+#include "llm/LLMEndpoint.h"
 
 #include <QByteArray>
 #include <QString>
@@ -13,7 +13,8 @@
 namespace kiroa {
 
 struct GatewayPost {
-    ModelRole role = ModelRole::light;
+    // Where the request goes, as the router gave it when the request started.
+    LLMEndpoint endpoint{};
     // Appended to the endpoint's base URL as plain text, e.g. "/chat/completions".
     QString path{};
     QByteArray contentType = "application/json";
@@ -24,10 +25,12 @@ struct GatewayPost {
     qsizetype errorExcerptBytes = 400;
 };
 
-// POSTs to the gateway endpoint of `post.role` with the bearer credential and returns the body of
-// a 200 reply. Throws OpenAIError::noAPIKey before sending when no credential is configured,
+// POSTs to `post.endpoint`, with its bearer credential when it has one, and returns the body of
+// a 200 reply. Throws OpenAIError::switchedOff for a role switched off, OpenAIError::noAPIKey
+// before sending when the gateway has no credential (a connection of the user's may have none),
 // TransportError(invalidURL) before sending when base URL and path form no valid URL, the status
-// mapping's OpenAIError for any other status, and TransportError for transfer failures.
+// mapping's OpenAIError for any other status (a redirect included: a credential never follows
+// one), and TransportError for transfer failures.
 QCoro::Task<QByteArray> postToGateway(GatewayPost post);
 
 }  // namespace kiroa

@@ -11,8 +11,18 @@ struct LLMEndpoint {
     QString apiKey;
     QString model;
     bool isGateway = true;
+    // The user switched the role off, or routed it to a connection that does not exist.
+    bool switchedOff = false;
 
     bool operator==(const LLMEndpoint&) const = default;
+
+    // Whether a request can be sent: the gateway needs its token, a connection of the user's
+    // may do without one (local servers expect none).
+    bool usable() const {
+        if (switchedOff || baseURL.isEmpty())
+            return false;
+        return !isGateway || !apiKey.isEmpty();
+    }
 };
 
 }  // namespace kiroa

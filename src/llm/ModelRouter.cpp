@@ -6,35 +6,59 @@
 #include <QUrl>
 
 namespace kiroa {
+namespace {
+
+LLMEndpoint routeFor(ModelRole role, const AppConfig& config) {
+    const QString name = modelRoleName(role);
+    const auto entry = config.routing.roles.constFind(name);
+    if (entry == config.routing.roles.cend()) {
+        return LLMEndpoint{config.gatewayBaseURL.value_or(QString()),
+                           config.gatewayToken.value_or(QString()), name, true};
+    }
+    const auto connection = config.routing.connections.constFind(entry->connection);
+    if (entry->off || connection == config.routing.connections.cend())
+        return LLMEndpoint{QString(), QString(), name, false, true};
+    return LLMEndpoint{connection->baseURL, connection->token.value_or(QString()),
+                       entry->model.isEmpty() ? name : entry->model, false};
+}
+
+}  // namespace
 
 ModelRouter& ModelRouter::shared() {
     static ModelRouter router;
     return router;
 }
 
+ModelRouter::ModelRouter() {
+    for (const ModelRole role : allModelRoles)
+        endpoints[size_t(role)].model = modelRoleName(role);
+}
+
 void ModelRouter::configure(const AppConfig& config) {
-    const QString baseURL = config.gatewayBaseURL.value_or(QString());
-    const QString token = config.gatewayToken.value_or(QString());
+    std::array<LLMEndpoint, allModelRoles.size()> routed;
+    for (const ModelRole role : allModelRoles)
+        routed[size_t(role)] = routeFor(role, config);
     QMutexLocker locker(&lock);
-    gatewayBaseURL = baseURL;
-    gatewayToken = token;
+    endpoints = std::move(routed);
 }
 
 LLMEndpoint ModelRouter::endpoint(ModelRole role) const {
-    QString baseURL;
-    QString token;
-    {
-        QMutexLocker locker(&lock);
-        baseURL = gatewayBaseURL;
-        token = gatewayToken;
-    }
-    return LLMEndpoint{baseURL, token, modelRoleName(role), true};
+    QMutexLocker locker(&lock);
+    return endpoints[size_t(role)];
+}
+
+bool ModelRouter::isAvailable(ModelRole role) const {
+    return endpoint(role).usable();
 }
 
 QList<std::pair<QString, QString>> ModelRouter::routingTable() const {
     QList<std::pair<QString, QString>> rows;
     for (const ModelRole role : allModelRoles) {
         const LLMEndpoint e = endpoint(role);
+        if (e.switchedOff) {
+            rows.append({modelRoleName(role), QStringLiteral("off")});
+            continue;
+        }
         QString provider = QStringLiteral("gateway");
         if (!e.isGateway) {
             const QUrl url(e.baseURL);

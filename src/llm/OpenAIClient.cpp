@@ -79,7 +79,8 @@ OpenAIClient::OpenAIClient(AppConfig config, OpenAITimeouts timeouts)
 
 QCoro::Task<QJsonObject> OpenAIClient::chat(ChatRequest request,
                                             CancellationTokenPtr cancellation) const {
-    QJsonObject body{{QStringLiteral("model"), modelRoleName(request.role)}};
+    const LLMEndpoint endpoint = ModelRouter::shared().endpoint(request.role);
+    QJsonObject body{{QStringLiteral("model"), endpoint.model}};
     if (!request.tools.isEmpty()) {
         body.insert(QStringLiteral("tools"), request.tools);
         body.insert(QStringLiteral("tool_choice"), QStringLiteral("auto"));
@@ -91,7 +92,7 @@ QCoro::Task<QJsonObject> OpenAIClient::chat(ChatRequest request,
     body.insert(QStringLiteral("messages"), request.messages);
 
     GatewayPost post{
-        .role = request.role,
+        .endpoint = endpoint,
         .path = QStringLiteral("/chat/completions"),
         .body = compact(body),
         .timeout = timeouts.chat,
@@ -108,15 +109,16 @@ QCoro::Task<QJsonObject> OpenAIClient::chat(ChatRequest request,
 }
 
 QCoro::Task<QString> OpenAIClient::search(QString query, CancellationTokenPtr cancellation) const {
+    const LLMEndpoint endpoint = ModelRouter::shared().endpoint(ModelRole::search);
     const QJsonObject body{
-        {QStringLiteral("model"), modelRoleName(ModelRole::search)},
+        {QStringLiteral("model"), endpoint.model},
         {QStringLiteral("tools"),
          QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("web_search")}}}},
         {QStringLiteral("tool_choice"), QStringLiteral("auto")},
         {QStringLiteral("input"), query},
     };
     GatewayPost post{
-        .role = ModelRole::search,
+        .endpoint = endpoint,
         .path = QStringLiteral("/responses"),
         .body = compact(body),
         .timeout = timeouts.search,
@@ -142,14 +144,15 @@ QCoro::Task<QString> OpenAIClient::search(QString query, CancellationTokenPtr ca
 
 QCoro::Task<QByteArray> OpenAIClient::generateImage(QString prompt, QString size,
                                                     CancellationTokenPtr cancellation) const {
+    const LLMEndpoint endpoint = ModelRouter::shared().endpoint(ModelRole::image);
     const QJsonObject body{
-        {QStringLiteral("model"), modelRoleName(ModelRole::image)},
+        {QStringLiteral("model"), endpoint.model},
         {QStringLiteral("prompt"), prompt},
         {QStringLiteral("size"), size},
         {QStringLiteral("n"), 1},
     };
     GatewayPost post{
-        .role = ModelRole::image,
+        .endpoint = endpoint,
         .path = QStringLiteral("/images/generations"),
         .body = compact(body),
         .timeout = timeouts.image,

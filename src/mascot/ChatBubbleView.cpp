@@ -145,6 +145,7 @@ ChatBubbleView::ChatBubbleView(MascotState& state, VoiceInput& voice, FileReveal
             scrollToBottom(true);
         });
     }
+    connect(&state, &MascotState::routingChanged, this, &ChatBubbleView::rebuildMessages);
     connect(&state, &MascotState::bubbleExpandedChanged, this, [this] {
         updateExpandButton();
         scrollToBottom(false);
@@ -153,6 +154,8 @@ ChatBubbleView::ChatBubbleView(MascotState& state, VoiceInput& voice, FileReveal
         if (this->state.bubbleVisible())
             scrollToBottom(false);
     });
+    connect(&voice, &VoiceInput::startRefused, this,
+            [this](const QString& reason) { showVoiceHint(reason, std::chrono::seconds(6)); });
     for (auto signal : {&VoiceInput::isRecordingChanged, &VoiceInput::isTranscribingChanged}) {
         connect(&voice, signal, this, [this] {
             rebuildStatus();
@@ -294,10 +297,19 @@ void ChatBubbleView::rebuildMessages() {
     clearLayout(listLayout, statusArea);
     const QList<ChatMessage>& messages = state.messages();
     if (messages.isEmpty() && !state.isThinking() && !state.pendingQuestion()) {
-        QLabel* greeting = statusLine(QStringLiteral("こんにちは！なにか話しかけてね"),
+        const bool needsConnection = state.needsConnection();
+        QLabel* greeting = statusLine(needsConnection
+                                          ? MascotState::connectionHint()
+                                          : QStringLiteral("こんにちは！なにか話しかけてね"),
                                       QStringLiteral("greeting"));
         greeting->setFont(bubbleLook::font(13));
         listLayout->addWidget(greeting);
+        if (needsConnection) {
+            auto* open = new ChoiceRow(QStringLiteral("接続を設定…"), accent);
+            open->setObjectName(QStringLiteral("openConnectionsButton"));
+            connect(open, &ChoiceRow::clicked, this, [this] { this->state.openConnections(); });
+            listLayout->addWidget(open);
+        }
     }
     for (const ChatMessage& message : messages) {
         listLayout->addWidget(messageRow(message.text, message.role == ChatMessage::Role::user,
@@ -437,11 +449,15 @@ void ChatBubbleView::rebuildStatus() {
 }
 
 void ChatBubbleView::showVoiceFailure() {
-    hint = QStringLiteral("聞き取れなかった…もう一回試してみて🌸");
+    showVoiceHint(QStringLiteral("聞き取れなかった…もう一回試してみて🌸"), std::chrono::seconds(2));
+}
+
+void ChatBubbleView::showVoiceHint(const QString& text, std::chrono::milliseconds duration) {
+    hint = text;
     rebuildStatus();
     scrollToBottom(true);
-    QTimer::singleShot(std::chrono::seconds(2), this, [this] {
-        if (!hint)
+    QTimer::singleShot(duration, this, [this, text] {
+        if (hint != text)
             return;
         hint.reset();
         rebuildStatus();

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -50,6 +51,8 @@ public:
     const std::optional<QString>& voiceHint() const { return hint; }
     // The microphone heard nothing: a hint for two seconds.
     void showVoiceFailure();
+    // A line about voice input under the conversation, for `duration`.
+    void showVoiceHint(const QString& text, std::chrono::milliseconds duration);
     // Sends typed or spoken text, or answers her pending question with it.
     void submit(const QString& text);
     // Scrolls the conversation to its end, at once or smoothly.

@@ -50,6 +50,8 @@ MicButton::MicButton(VoiceInput& voice, QColor accent, QWidget* parent)
     connect(this, &QAbstractButton::pressed, this, [this] { pressChanged(true); });
     connect(this, &QAbstractButton::released, this, [this] { pressChanged(false); });
     connect(&voice, &VoiceInput::isRecordingChanged, this, &MicButton::recordingChanged);
+    connect(&voice, &VoiceInput::unavailableReasonChanged, this,
+            [this] { recordingChanged(this->voice.isRecording()); });
     recordingChanged(voice.isRecording());
 }
 
@@ -75,7 +77,8 @@ void MicButton::pressChanged(bool pressed) {
     if (pressed) {
         if (!isEnabled())
             return;
-        holding = true;
+        // Without a transcription connection the start only tells why; there is no hold to end.
+        holding = !voice.unavailableReason();
         voice.start();
         return;
     }
@@ -98,7 +101,9 @@ void MicButton::hideEvent(QHideEvent* event) {
 }
 
 void MicButton::recordingChanged(bool recording) {
+    const std::optional<QString> reason = voice.unavailableReason();
     setToolTip(recording ? QStringLiteral("離すと送信")
+               : reason  ? *reason
                          : QStringLiteral("押している間だけ録音（プッシュトーク）"));
     recordingMix.setDirection(recording ? QAbstractAnimation::Forward
                                         : QAbstractAnimation::Backward);
@@ -129,7 +134,7 @@ void MicButton::paintEvent(QPaintEvent*) {
     const QRectF box(centre.x() - iconSize / 2, centre.y() - iconSize / 2, iconSize, iconSize);
     const bool recording = voice.isRecording();
     QColor colour = recording ? QColor::fromRgbF(1, 0.27f, 0.23f) : accent;
-    if (!isEnabled())
+    if (!isEnabled() || voice.unavailableReason())
         colour.setAlphaF(0.4f);
     paintGlyph(painter, recording ? Glyph::waveform : Glyph::microphone, box, colour);
 }

@@ -3,6 +3,7 @@
 #include "llm/ClientErrors.h"
 #include "llm/GatewayRequest.h"
 #include "llm/ModelRouter.h"
+#include "llm/TranscriptionForm.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,27 +26,6 @@ QString newUpperUuid() {
 QString newRecordingPath() {
     return QDir(QDir::tempPath())
         .filePath(QStringLiteral("kiroa_voice_") + newUpperUuid() + QStringLiteral(".wav"));
-}
-
-void appendTextField(QByteArray& body, const QByteArray& boundary, const QByteArray& name,
-                     const QString& value) {
-    body += "--" + boundary + "\r\n";
-    body += "Content-Disposition: form-data; name=\"" + name + "\"\r\n\r\n";
-    body += value.toUtf8() + "\r\n";
-}
-
-QByteArray multipartBody(const QByteArray& boundary, const QString& model, const QString& prompt,
-                         const QByteArray& wav) {
-    QByteArray body;
-    appendTextField(body, boundary, "model", model);
-    appendTextField(body, boundary, "language", QStringLiteral("ja"));
-    appendTextField(body, boundary, "prompt", prompt);
-    body += "--" + boundary + "\r\n";
-    body += "Content-Disposition: form-data; name=\"file\"; filename=\"audio.wav\"\r\n";
-    body += "Content-Type: audio/wav\r\n\r\n";
-    body += wav;
-    body += "\r\n--" + boundary + "--\r\n";
-    return body;
 }
 
 QString cleanTranscript(const QString& text) {
@@ -90,9 +70,24 @@ VoiceInput::~VoiceInput() {
         QFile::remove(*fileURL);
 }
 
+std::optional<QString> VoiceInput::unavailableReason() const {
+    if (ModelRouter::shared().isAvailable(ModelRole::transcribe))
+        return std::nullopt;
+    return QStringLiteral(
+        "音声入力には音声認識（transcribe）の接続が必要だよ。メニューの「接続…」で設定してね");
+}
+
+void VoiceInput::noteRoutingChanged() {
+    emit unavailableReasonChanged();
+}
+
 void VoiceInput::start() {
     if (startTask != StartState::none || recording)
         return;
+    if (const std::optional<QString> reason = unavailableReason()) {
+        emit startRefused(*reason);
+        return;
+    }
     startTask = StartState::pending;
     beginRecording();
 }
@@ -141,7 +136,7 @@ QCoro::Task<std::optional<QString>> VoiceInput::stopAndTranscribe() {
     recorder.reset();
     setRecording(false);
 
-    if (!appConfig.hasCredentials() || length < minDuration) {
+    if (unavailableReason() || length < minDuration) {
         QFile::remove(path);
         co_return std::nullopt;
     }
@@ -166,8 +161,8 @@ QCoro::Task<bool> VoiceInput::requestPermission() {
 
 QCoro::Task<QString> VoiceInput::transcribe(QString filePath) {
     const LLMEndpoint endpoint = ModelRouter::shared().endpoint(ModelRole::transcribe);
-    if (endpoint.apiKey.isEmpty())
-        throw OpenAIError::noAPIKey();
+    if (!endpoint.usable())
+        throw endpoint.switchedOff ? OpenAIError::switchedOff() : OpenAIError::noAPIKey();
 
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
@@ -179,10 +174,10 @@ QCoro::Task<QString> VoiceInput::transcribe(QString filePath) {
 
     const QByteArray boundary = QByteArrayLiteral("kiroa-") + newUpperUuid().toLatin1();
     GatewayPost post{
-        .role = ModelRole::transcribe,
+        .endpoint = endpoint,
         .path = QStringLiteral("/audio/transcriptions"),
         .contentType = "multipart/form-data; boundary=" + boundary,
-        .body = multipartBody(boundary, endpoint.model, transcriptionPrompt(), wav),
+        .body = transcriptionForm(boundary, endpoint.model, transcriptionPrompt(), wav),
         .timeout = std::chrono::seconds(60),
         .errorExcerptBytes = 200,
     };

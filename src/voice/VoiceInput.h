@@ -50,8 +50,14 @@ public:
     bool available() const { return availableFlag; }
     const AppConfig& config() const { return appConfig; }
 
+    // Why speech cannot be turned into text now (no transcription connection), or nothing.
+    std::optional<QString> unavailableReason() const;
+    // The router was configured anew; the reason may have changed.
+    void noteRoutingChanged();
+
     // Starts recording in the background (permission, then the recorder); does nothing while a
-    // start is pending or a recording runs.
+    // start is pending or a recording runs. Without a transcription connection nothing is
+    // recorded and startRefused tells why, before the user has said a word.
     void start();
     // Waits for a pending start, stops the recording and transcribes it. nullopt when nothing
     // was recorded, the recording was too short, no credentials are configured or the
@@ -67,6 +73,8 @@ signals:
     void isRecordingChanged(bool isRecording);
     void isTranscribingChanged(bool isTranscribing);
     void availableChanged(bool available);
+    void unavailableReasonChanged();
+    void startRefused(const QString& reason);
     // The background start has finished, whether or not a recording runs.
     void startFinished();
 

@@ -1,5 +1,8 @@
 #include "agent/ToolDefinitions.h"
 
+#include "app/AppConfig.h"
+#include "llm/ModelRouter.h"
+
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
@@ -66,6 +69,40 @@ TEST(ToolDefinitions, AgentListIsTheChatListWithoutAskUser) {
         EXPECT_TRUE(chatToolDefinitions().contains(definition));
     EXPECT_TRUE(toolDefinition(QStringLiteral("ask_user")).contains(u"function"));
     EXPECT_TRUE(toolDefinition(QStringLiteral("delete_file")).isEmpty());
+}
+
+TEST(ToolDefinitions, SearchAndImageToolsAreOfferedOnlyWithTheirConnections) {
+    struct Case {
+        const char* name;
+        bool search;
+        bool image;
+        QStringList withheld;
+    };
+    const Case cases[] = {
+        {"both", true, true, {}},
+        {"no search", false, true, {QStringLiteral("web_search")}},
+        {"no image", true, false, {QStringLiteral("generate_image")}},
+        {"neither", false, false, {QStringLiteral("web_search"), QStringLiteral("generate_image")}},
+    };
+    for (const Case& c : cases) {
+        AppConfig config;
+        config.routing.connections.insert(
+            QStringLiteral("local"), ConnectionEntry{QStringLiteral("http://127.0.0.1:1/v1"), {}});
+        for (const auto& [role, on] : {std::pair{QStringLiteral("search"), c.search},
+                                       std::pair{QStringLiteral("image"), c.image}}) {
+            config.routing.roles.insert(role, on ? RoleEntry{false, QStringLiteral("local"),
+                                                             QStringLiteral("m")}
+                                                 : RoleEntry{true, QString(), QString()});
+        }
+        ModelRouter::shared().configure(config);
+        for (const QJsonArray& all : {chatToolDefinitions(), agentToolDefinitions()}) {
+            QStringList expected = namesOf(all);
+            for (const QString& name : c.withheld)
+                expected.removeAll(name);
+            EXPECT_EQ(namesOf(offeredTools(all)), expected) << c.name;
+        }
+    }
+    ModelRouter::shared().configure(AppConfig{});
 }
 
 }  // namespace

@@ -52,6 +52,87 @@ TEST(ModelRouter, ConfigurationWithoutTokenGivesEmptyKey) {
         EXPECT_TRUE(router.endpoint(role).apiKey.isEmpty());
 }
 
+// light → a local server without a credential, heavy and search → a cloud service with one,
+// image off, transcribe without an entry (the gateway).
+AppConfig mixedConfig() {
+    AppConfig config = gatewayConfig(QStringLiteral("https://gw.example.invalid/v1"),
+                                     QStringLiteral("gateway-token"));
+    config.routing.connections = {
+        {QStringLiteral("local"), {QStringLiteral("http://127.0.0.1:11434/v1"), std::nullopt}},
+        {QStringLiteral("openai"),
+         {QStringLiteral("https://api.openai.com/v1"), QStringLiteral("sk-cloud")}},
+    };
+    config.routing.roles = {
+        {QStringLiteral("light"), {false, QStringLiteral("local"), QStringLiteral("qwen2.5:7b")}},
+        {QStringLiteral("heavy"), {false, QStringLiteral("openai"), QStringLiteral("gpt-4.1")}},
+        {QStringLiteral("search"),
+         {false, QStringLiteral("openai"), QStringLiteral("gpt-4.1-mini")}},
+        {QStringLiteral("image"), {true, QString(), QString()}},
+    };
+    return config;
+}
+
+TEST(ModelRouter, RolesGoWhereTheConfigurationRoutesThem) {
+    ModelRouter router;
+    router.configure(mixedConfig());
+    struct Case {
+        ModelRole role;
+        LLMEndpoint expected;
+        bool available;
+    };
+    const Case cases[] = {
+        {ModelRole::light,
+         {QStringLiteral("http://127.0.0.1:11434/v1"), QString(), QStringLiteral("qwen2.5:7b"),
+          false, false},
+         true},
+        {ModelRole::heavy,
+         {QStringLiteral("https://api.openai.com/v1"), QStringLiteral("sk-cloud"),
+          QStringLiteral("gpt-4.1"), false, false},
+         true},
+        {ModelRole::search,
+         {QStringLiteral("https://api.openai.com/v1"), QStringLiteral("sk-cloud"),
+          QStringLiteral("gpt-4.1-mini"), false, false},
+         true},
+        {ModelRole::transcribe,
+         {QStringLiteral("https://gw.example.invalid/v1"), QStringLiteral("gateway-token"),
+          QStringLiteral("transcribe"), true, false},
+         true},
+        {ModelRole::image, {QString(), QString(), QStringLiteral("image"), false, true}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(router.endpoint(c.role), c.expected) << modelRoleName(c.role).toStdString();
+        EXPECT_EQ(router.isAvailable(c.role), c.available) << modelRoleName(c.role).toStdString();
+    }
+    const auto table = router.routingTable();
+    const QList<std::pair<QString, QString>> expected = {
+        {QStringLiteral("light"), QStringLiteral("127.0.0.1 qwen2.5:7b")},
+        {QStringLiteral("heavy"), QStringLiteral("api.openai.com gpt-4.1")},
+        {QStringLiteral("search"), QStringLiteral("api.openai.com gpt-4.1-mini")},
+        {QStringLiteral("transcribe"), QStringLiteral("gateway transcribe")},
+        {QStringLiteral("image"), QStringLiteral("off")},
+    };
+    EXPECT_EQ(table, expected);
+    for (const auto& [label, description] : table)
+        EXPECT_FALSE(description.contains(u"sk-cloud"));
+}
+
+TEST(ModelRouter, ARoleNamingAMissingConnectionIsOffAndTheGatewayNeedsItsToken) {
+    AppConfig config = mixedConfig();
+    config.gatewayToken.reset();
+    config.routing.connections.remove(QStringLiteral("openai"));
+    ModelRouter router;
+    router.configure(config);
+    EXPECT_TRUE(router.endpoint(ModelRole::heavy).switchedOff);
+    EXPECT_FALSE(router.isAvailable(ModelRole::heavy));
+    // The gateway without its token cannot be used; the local server needs none.
+    EXPECT_FALSE(router.isAvailable(ModelRole::transcribe));
+    EXPECT_TRUE(router.isAvailable(ModelRole::light));
+
+    // Configured again, the next request goes by the new table.
+    router.configure(mixedConfig());
+    EXPECT_EQ(router.endpoint(ModelRole::heavy).model, QStringLiteral("gpt-4.1"));
+}
+
 TEST(ModelRouter, ConcurrentConfigureAndReadNeverMixTwoConfigurations) {
     ModelRouter router;
     const AppConfig first =

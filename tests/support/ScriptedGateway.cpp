@@ -215,13 +215,24 @@ std::optional<ScriptedReply> ScriptedGateway::nextReply(const QString& path) {
     return route.fallback;
 }
 
+void ScriptedGateway::acceptModels(const QStringList& models) {
+    std::lock_guard lock(mutex);
+    extraModels += models;
+}
+
 std::optional<ScriptedReply> ScriptedGateway::validate(const RecordedRequest& request) const {
-    if (request.method != QLatin1String("POST"))
+    const bool modelList = request.path == QLatin1String("/v1/models");
+    if (request.method != QLatin1String("POST") && !modelList)
         return std::nullopt;
-    if (request.headers.value(QStringLiteral("authorization")) !=
-        QStringLiteral("Bearer ") + bearerToken) {
+    const bool authorized =
+        bearerToken.isEmpty()
+            ? !request.headers.contains(QStringLiteral("authorization"))
+            : request.headers.value(QStringLiteral("authorization")) ==
+                  QStringLiteral("Bearer ") + bearerToken;
+    if (!authorized)
         return ScriptedReply::error(401, QStringLiteral("Invalid or missing bearer token"));
-    }
+    if (modelList)
+        return std::nullopt;
     QString model;
     if (!request.parts.isEmpty()) {
         for (const MultipartPart& part : request.parts) {
@@ -233,7 +244,12 @@ std::optional<ScriptedReply> ScriptedGateway::validate(const RecordedRequest& re
     } else {
         return ScriptedReply::error(400, QStringLiteral("The body is not a JSON object"));
     }
-    if (!roleNames.contains(model)) {
+    bool known = roleNames.contains(model);
+    {
+        std::lock_guard lock(mutex);
+        known = known || extraModels.contains(model);
+    }
+    if (!known) {
         return ScriptedReply::error(400, QStringLiteral("Unknown model: ") + model);
     }
     return std::nullopt;

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <condition_variable>
@@ -70,10 +71,11 @@ struct RecordedRequest {
 };
 
 // An OpenAI-compatible server on 127.0.0.1 that answers from a script and records every request.
-// Like the real gateway, POSTs need "Authorization: Bearer <token>" (401 otherwise), and a JSON
-// body or multipart form whose "model" is one of the five role names (400 otherwise). GET
-// requests are served from the script without those checks (web pages, version queries).
-// Unscripted paths answer 404.
+// Like the real gateway, POSTs need "Authorization: Bearer <token>" (401 otherwise; with an empty
+// token, like a local server, any Authorization header is refused), and a JSON body or multipart
+// form whose "model" is one of the five role names or a model added by acceptModels (400
+// otherwise). GET requests are served from the script without those checks (web pages, version
+// queries), except "/v1/models", which needs the credential too. Unscripted paths answer 404.
 class ScriptedGateway final {
 public:
     explicit ScriptedGateway(QString token = QStringLiteral("test-token"));
@@ -95,6 +97,9 @@ public:
 
     QList<RecordedRequest> requests() const;
     QList<RecordedRequest> requests(const QString& path) const;
+    // Models served besides the role names, as a service of the user's own would.
+    void acceptModels(const QStringList& models);
+
     // Called on the server thread for every request, after it was recorded.
     void onRecorded(std::function<void(const RecordedRequest&)> callback);
 
@@ -119,6 +124,7 @@ private:
     std::condition_variable stopping;
     bool stopped = false;
     std::map<QString, Route> routes;
+    QStringList extraModels;
     QList<RecordedRequest> recorded;
     std::function<void(const RecordedRequest&)> recordedCallback;
 };
