@@ -131,7 +131,8 @@ QJsonArray offeredTools(const QJsonArray& tools) {
     const bool canDraw = router.isAvailable(ModelRole::image);
     QJsonArray offered;
     for (const QJsonValue& tool : tools) {
-        const QString name = tool.toObject().value(u"function").toObject().value(u"name").toString();
+        const QString name =
+            tool.toObject().value(u"function").toObject().value(u"name").toString();
         if ((name == u"web_search" && !canSearch) || (name == u"generate_image" && !canDraw))
             continue;
         offered.append(tool);

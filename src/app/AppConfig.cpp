@@ -33,14 +33,14 @@ void writeDefaultFile(const AppPaths& paths) {
     makePrivateDirectory(paths.configDir());
     if (QFile::exists(paths.configFile()))
         return;
-    (void)writeConfigFile(paths,
-                    QJsonObject{
-                        {QStringLiteral("gateway_base_url"), AppConfig::defaultGatewayBaseURL()},
-                        {QStringLiteral("gateway_token"), QString()},
-                        {QStringLiteral("persona_name"), QStringLiteral("キロア")},
-                        {QStringLiteral("mascot_height"), 200},
-                        {QStringLiteral("voice_hotkey"), QStringLiteral("rightCommand")},
-                    });
+    (void)writeConfigFile(
+        paths, QJsonObject{
+                   {QStringLiteral("gateway_base_url"), AppConfig::defaultGatewayBaseURL()},
+                   {QStringLiteral("gateway_token"), QString()},
+                   {QStringLiteral("persona_name"), QStringLiteral("キロア")},
+                   {QStringLiteral("mascot_height"), 200},
+                   {QStringLiteral("voice_hotkey"), QStringLiteral("rightCommand")},
+               });
 }
 
 std::optional<QJsonObject> readConfigObject(const AppPaths& paths) {

@@ -95,8 +95,7 @@ QCoro::Task<ConnectionsSave> saveConnections(RoutingSettings routing,
         values.insert(QStringLiteral("gateway_token"), kept ? QVariant(*kept) : QVariant());
     }
     if (!AppConfig::update(values, paths)) {
-        co_return ConnectionsSave{false,
-                                  QStringLiteral("設定ファイルに書き込めませんでした。")};
+        co_return ConnectionsSave{false, QStringLiteral("設定ファイルに書き込めませんでした。")};
     }
     co_return result;
 }

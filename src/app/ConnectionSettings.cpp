@@ -35,8 +35,7 @@ RoutingSettings RoutingSettings::fromFile(const QJsonObject& file) {
         const QString connection = stringValue(entry, u"connection");
         if (connection.isEmpty())
             continue;
-        settings.roles.insert(it.key(),
-                              RoleEntry{false, connection, stringValue(entry, u"model")});
+        settings.roles.insert(it.key(), RoleEntry{false, connection, stringValue(entry, u"model")});
     }
     return settings;
 }

@@ -20,8 +20,7 @@ QCoro::Task<> ConnectionsEditor::load() {
         co_return;
     gateway = resolved;
     drafts.clear();
-    for (auto it = file.routing.connections.cbegin(); it != file.routing.connections.cend();
-         ++it) {
+    for (auto it = file.routing.connections.cbegin(); it != file.routing.connections.cend(); ++it) {
         ConnectionDraft draft{.name = it.key(),
                               .presetId = presetForURL(it->baseURL).id,
                               .baseURL = it->baseURL,
@@ -108,8 +107,9 @@ std::optional<QString> ConnectionsEditor::addressProblem(int index) const {
     if (isServiceURL(draft.baseURL))
         return std::nullopt;
     return QStringLiteral("「") + draft.name +
-           QStringLiteral("」のアドレスは http:// か https:// で始まり、ホスト名を含む必要があり"
-                          "ます。");
+           QStringLiteral(
+               "」のアドレスは http:// か https:// で始まり、ホスト名を含む必要があり"
+               "ます。");
 }
 
 QString ConnectionsEditor::placeText(CredentialPlace place) {
@@ -217,7 +217,8 @@ QCoro::Task<bool> ConnectionsEditor::save() {
     for (int i = 0; i < drafts.size(); ++i) {
         const QString& name = drafts[i].name;
         if (name.isEmpty() || names.contains(name)) {
-            setStatus(QStringLiteral("接続にはそれぞれ別の名前をつけてください。保存していません。"));
+            setStatus(
+                QStringLiteral("接続にはそれぞれ別の名前をつけてください。保存していません。"));
             co_return false;
         }
         names.append(name);

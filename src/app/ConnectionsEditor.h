@@ -51,8 +51,8 @@ class ConnectionsEditor final : public QObject {
     Q_OBJECT
 
 public:
-    ConnectionsEditor(SecretStore& keyring, AppPaths paths, ConnectionProbe probe = ConnectionProbe(),
-                      QObject* parent = nullptr);
+    ConnectionsEditor(SecretStore& keyring, AppPaths paths,
+                      ConnectionProbe probe = ConnectionProbe(), QObject* parent = nullptr);
     Q_DISABLE_COPY_MOVE(ConnectionsEditor)
 
     // Reads the configuration file and the keyring; emits changed() when done.

@@ -82,9 +82,8 @@ ConnectionsPage::ConnectionsPage(ConnectionsEditor& editor, QWidget* parent)
     add->setObjectName(QStringLiteral("addConnectionButton"));
     auto* presetMenu = new QMenu(add);
     for (const ConnectionPreset& preset : connectionPresets()) {
-        presetMenu->addAction(preset.label, this, [this, id = preset.id] {
-            this->editor.addConnection(id);
-        });
+        presetMenu->addAction(preset.label, this,
+                              [this, id = preset.id] { this->editor.addConnection(id); });
     }
     add->setMenu(presetMenu);
     column->addWidget(add, 0, Qt::AlignLeft);
@@ -205,11 +204,11 @@ QWidget* ConnectionsPage::connectionCard(int index) {
     fetch->setObjectName(indexed(QStringLiteral("fetchModels"), index));
     const QStringList models = editor.models(draft.name);
     const std::optional<QString> problem = editor.modelProblem(draft.name);
-    auto* modelStatus = caption(problem ? *problem
-                                : models.isEmpty()
-                                    ? QString()
-                                    : QStringLiteral("%1 個のモデルがあります").arg(models.size()),
-                                indexed(QStringLiteral("modelStatus"), index));
+    auto* modelStatus =
+        caption(problem            ? *problem
+                : models.isEmpty() ? QString()
+                                   : QStringLiteral("%1 個のモデルがあります").arg(models.size()),
+                indexed(QStringLiteral("modelStatus"), index));
 
     grid->addWidget(new QLabel(QStringLiteral("名前")), 0, 0);
     grid->addWidget(name, 0, 1);
@@ -254,10 +253,9 @@ void ConnectionsPage::refreshRoles() {
         for (const ConnectionDraft& connection : editor.connections())
             row.target->addItem(connection.name, connection.name);
         row.target->addItem(QStringLiteral("オフ"), offItem);
-        const QString chosen = draft.target == RoleDraft::Target::off ? offItem
-                               : draft.target == RoleDraft::Target::connection
-                                   ? draft.connection
-                                   : QString();
+        const QString chosen = draft.target == RoleDraft::Target::off          ? offItem
+                               : draft.target == RoleDraft::Target::connection ? draft.connection
+                                                                               : QString();
         row.target->setCurrentIndex(std::max(0, row.target->findData(chosen)));
         row.model->setEditText(draft.model);
         row.model->setEnabled(draft.target == RoleDraft::Target::connection);

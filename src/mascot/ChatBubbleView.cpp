@@ -298,10 +298,10 @@ void ChatBubbleView::rebuildMessages() {
     const QList<ChatMessage>& messages = state.messages();
     if (messages.isEmpty() && !state.isThinking() && !state.pendingQuestion()) {
         const bool needsConnection = state.needsConnection();
-        QLabel* greeting = statusLine(needsConnection
-                                          ? MascotState::connectionHint()
-                                          : QStringLiteral("こんにちは！なにか話しかけてね"),
-                                      QStringLiteral("greeting"));
+        QLabel* greeting =
+            statusLine(needsConnection ? MascotState::connectionHint()
+                                       : QStringLiteral("こんにちは！なにか話しかけてね"),
+                       QStringLiteral("greeting"));
         greeting->setFont(bubbleLook::font(13));
         listLayout->addWidget(greeting);
         if (needsConnection) {

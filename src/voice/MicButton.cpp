@@ -104,7 +104,7 @@ void MicButton::recordingChanged(bool recording) {
     const std::optional<QString> reason = voice.unavailableReason();
     setToolTip(recording ? QStringLiteral("離すと送信")
                : reason  ? *reason
-                         : QStringLiteral("押している間だけ録音（プッシュトーク）"));
+                        : QStringLiteral("押している間だけ録音（プッシュトーク）"));
     recordingMix.setDirection(recording ? QAbstractAnimation::Forward
                                         : QAbstractAnimation::Backward);
     if (recordingMix.state() != QAbstractAnimation::Running)

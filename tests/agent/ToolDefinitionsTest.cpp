@@ -90,9 +90,9 @@ TEST(ToolDefinitions, SearchAndImageToolsAreOfferedOnlyWithTheirConnections) {
             QStringLiteral("local"), ConnectionEntry{QStringLiteral("http://127.0.0.1:1/v1"), {}});
         for (const auto& [role, on] : {std::pair{QStringLiteral("search"), c.search},
                                        std::pair{QStringLiteral("image"), c.image}}) {
-            config.routing.roles.insert(role, on ? RoleEntry{false, QStringLiteral("local"),
-                                                             QStringLiteral("m")}
-                                                 : RoleEntry{true, QString(), QString()});
+            config.routing.roles.insert(
+                role, on ? RoleEntry{false, QStringLiteral("local"), QStringLiteral("m")}
+                         : RoleEntry{true, QString(), QString()});
         }
         ModelRouter::shared().configure(config);
         for (const QJsonArray& all : {chatToolDefinitions(), agentToolDefinitions()}) {

@@ -41,9 +41,9 @@ protected:
 };
 
 TEST_F(RoutedTurnTest, AChatTurnGoesToTheLocalServerAndItsSearchToTheCloud) {
-    local.enqueue(chatPath, ScriptedReply::toolCall(QStringLiteral("call-1"),
-                                                    QStringLiteral("web_search"),
-                                                    {{QStringLiteral("query"), u"明日の天気"_s}}));
+    local.enqueue(chatPath,
+                  ScriptedReply::toolCall(QStringLiteral("call-1"), QStringLiteral("web_search"),
+                                          {{QStringLiteral("query"), u"明日の天気"_s}}));
     cloud.enqueue(QStringLiteral("/v1/responses"),
                   ScriptedReply::json({{QStringLiteral("output_text"), u"晴れです"_s}}));
     local.enqueue(chatPath, spokenReply(u"明日は晴れだって！"_s));

@@ -1,10 +1,13 @@
+#include "llm/ModelRouter.h"
 #include "mascot/ChatBubbleView.h"
 #include "mascot/MascotHitView.h"
 #include "mascot/MascotViewFixture.h"
 #include "mascot/MascotWindows.h"
 #include "support/RunTask.h"
 
+#include <QAbstractButton>
 #include <QDir>
+#include <QLabel>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -92,6 +95,25 @@ TEST_F(Screenshots, MascotStandingAndCarried) {
     }
     save(windows().mascotWindow(), QStringLiteral("mascot_carried.png"), QColor(242, 242, 238));
     mouse(view, QEvent::MouseButtonRelease, pointer.at);
+}
+
+TEST_F(Screenshots, FirstRunGreetingOffersTheConnectionsPage) {
+    ModelRouter::shared().configure(AppConfig{});
+    int opened = 0;
+    engine().onOpenConnections = [&opened] { ++opened; };
+    engine().noteRoutingChanged();
+    windows().showMascot();
+    engine().setBubbleVisible(true);
+    settle();
+    auto* greeting = windows().bubbleView().findChild<QLabel*>(QStringLiteral("greeting"));
+    ASSERT_NE(greeting, nullptr);
+    EXPECT_EQ(greeting->text(), MascotState::connectionHint());
+    auto* open =
+        windows().bubbleView().findChild<QAbstractButton*>(QStringLiteral("openConnectionsButton"));
+    ASSERT_NE(open, nullptr);
+    saveScene(QStringLiteral("bubble_first_run.png"));
+    open->click();
+    EXPECT_EQ(opened, 1);
 }
 
 TEST_F(Screenshots, BubbleCollapsedAndExpanded) {

@@ -51,7 +51,8 @@ bool OpenAISchemas::available() {
     if (!QFile::exists(schemaDir + QStringLiteral("/CreateChatCompletionRequest.schema.json")))
         return false;
     QProcess python;
-    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral("import jsonschema")});
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"), QStringLiteral("import jsonschema")});
     return python.waitForFinished(30000) && python.exitStatus() == QProcess::NormalExit &&
            python.exitCode() == 0;
 }
@@ -60,8 +61,8 @@ std::optional<QString> OpenAISchemas::problem(const RecordedRequest& request) {
     const QString schema = schemaFor(request.path);
     if (schema.isEmpty() || request.method != QLatin1String("POST"))
         return QStringLiteral("no request schema for ") + request.method + u' ' + request.path;
-    const QJsonObject instance = request.parts.isEmpty() ? request.json.value_or(QJsonObject())
-                                                         : formObject(request);
+    const QJsonObject instance =
+        request.parts.isEmpty() ? request.json.value_or(QJsonObject()) : formObject(request);
     QProcess python;
     python.start(QStringLiteral("python3"),
                  {QStringLiteral("-c"), QString::fromUtf8(validator), schemaDir, schema});

@@ -224,11 +224,10 @@ std::optional<ScriptedReply> ScriptedGateway::validate(const RecordedRequest& re
     const bool modelList = request.path == QLatin1String("/v1/models");
     if (request.method != QLatin1String("POST") && !modelList)
         return std::nullopt;
-    const bool authorized =
-        bearerToken.isEmpty()
-            ? !request.headers.contains(QStringLiteral("authorization"))
-            : request.headers.value(QStringLiteral("authorization")) ==
-                  QStringLiteral("Bearer ") + bearerToken;
+    const bool authorized = bearerToken.isEmpty()
+                                ? !request.headers.contains(QStringLiteral("authorization"))
+                                : request.headers.value(QStringLiteral("authorization")) ==
+                                      QStringLiteral("Bearer ") + bearerToken;
     if (!authorized)
         return ScriptedReply::error(401, QStringLiteral("Invalid or missing bearer token"));
     if (modelList)

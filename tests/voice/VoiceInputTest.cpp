@@ -229,13 +229,33 @@ TEST_F(VoiceInputTest, EveryFailureEndsWithoutTextAndWithoutTheFile) {
     EXPECT_TRUE(filesInTemp().isEmpty());
 }
 
-TEST_F(VoiceInputTest, WithoutCredentialsNothingIsSentAndTheFileIsDeleted) {
-    const auto voice = makeVoice(AppConfig{});
-    EXPECT_EQ(hold(*voice, 3.0), std::nullopt);
-    ASSERT_EQ(fake->recordings.size(), 1u);
-    EXPECT_TRUE(fake->recordings[0]->stopped);
-    EXPECT_TRUE(gateway.requests().isEmpty());
-    EXPECT_TRUE(filesInTemp().isEmpty());
+TEST_F(VoiceInputTest, WithoutATranscriptionConnectionItSaysWhyBeforeRecordingAnything) {
+    struct Case {
+        const char* name;
+        AppConfig routed;
+    };
+    AppConfig switchedOff = credentialed();
+    switchedOff.routing.roles.insert(QStringLiteral("transcribe"),
+                                     RoleEntry{true, QString(), QString()});
+    const Case cases[] = {{"no credentials", AppConfig{}}, {"switched off", switchedOff}};
+    for (const Case& c : cases) {
+        ModelRouter::shared().configure(c.routed);
+        const auto voice = makeVoice(c.routed);
+        ASSERT_TRUE(voice->unavailableReason()) << c.name;
+        QStringList refusals;
+        QObject::connect(voice.get(), &VoiceInput::startRefused, voice.get(),
+                         [&refusals](const QString& reason) { refusals.append(reason); });
+        EXPECT_EQ(hold(*voice, 3.0), std::nullopt) << c.name;
+        EXPECT_EQ(refusals, QStringList{*voice->unavailableReason()}) << c.name;
+        EXPECT_TRUE(refusals.first().contains(u"接続"));
+        EXPECT_TRUE(fake->recordings.empty()) << c.name;
+        EXPECT_FALSE(voice->isRecording()) << c.name;
+        EXPECT_TRUE(gateway.requests().isEmpty()) << c.name;
+        EXPECT_TRUE(filesInTemp().isEmpty()) << c.name;
+    }
+    // A connection saved later takes effect without a new voice input.
+    ModelRouter::shared().configure(credentialed());
+    EXPECT_EQ(makeVoice(AppConfig{})->unavailableReason(), std::nullopt);
 }
 
 TEST_F(VoiceInputTest, AReleaseAfter0Point3SecondsSendsNothingAndLeavesNoFile) {

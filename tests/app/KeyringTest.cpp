@@ -1,0 +1,110 @@
+#include "app/ConnectionCredentials.h"
+#include "platform/SecretStore.h"
+
+#include "support/PrivateBus.h"
+#include "support/RunTask.h"
+#include "support/ScopedEnvironment.h"
+#include "support/ScriptedGateway.h"
+#include "support/SecretServiceSession.h"
+#include "support/TempHome.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace kiroa {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using test::runTask;
+
+// light → a local server that wants the key "local-secret".
+RoutingSettings localRouting(const QString& baseURL) {
+    RoutingSettings routing;
+    routing.connections.insert(u"local"_s, ConnectionEntry{baseURL, std::nullopt});
+    routing.roles.insert(u"light"_s, RoleEntry{false, u"local"_s, u"qwen2.5:7b"_s});
+    return routing;
+}
+
+TEST(Keyring, TheKeyLandsInTheSecretServiceAndARestartReadsItBack) {
+    test::SecretServiceSession service;
+    if (!service.problem().isEmpty()) {
+        if (service.problem().contains(u"not installed"_s))
+            GTEST_SKIP() << service.problem().toStdString();
+        FAIL() << service.problem().toStdString();
+    }
+    test::ScopedEnvironment bus("DBUS_SESSION_BUS_ADDRESS", service.busAddress().toUtf8());
+    test::TempHome home;
+    home.write(u".config/kiroa/config.json"_s, R"({"gateway_token": "gw-secret"})");
+    test::ScriptedGateway local{u"local-secret"_s};
+    local.acceptModels({u"qwen2.5:7b"_s});
+    local.enqueue(u"/v1/chat/completions"_s,
+                  test::ScriptedReply::chatContent(QString::fromUtf8(
+                      QJsonDocument(QJsonObject{{u"reply"_s, u"キーリングから来たよ"_s},
+                                                {u"emotion"_s, u"happy"_s}})
+                          .toJson(QJsonDocument::Compact))));
+
+    {
+        const std::unique_ptr<SecretStore> keyring = createSecretStore();
+        const ConnectionsSave saved =
+            runTask(saveConnections(localRouting(local.baseURL()),
+                                    {{u"local"_s, u"local-secret"_s}}, *keyring, home.paths()));
+        ASSERT_TRUE(saved.saved) << saved.problem.toStdString();
+        EXPECT_EQ(saved.place, CredentialPlace::keyring) << saved.keyringProblem.toStdString();
+    }
+    const QByteArray file = home.read(u".config/kiroa/config.json"_s);
+    EXPECT_FALSE(file.contains("local-secret"));
+    EXPECT_FALSE(file.contains("gw-secret"));
+    EXPECT_TRUE(file.contains("qwen2.5:7b"));
+
+    const std::unique_ptr<SecretStore> reopened = createSecretStore();
+    const SecretRead read = runTask(reopened->read(connectionSecretName(u"local"_s)));
+    EXPECT_EQ(read.status, SecretRead::Status::found);
+    EXPECT_EQ(read.secret, u"local-secret"_s);
+    EXPECT_EQ(runTask(reopened->read(gatewaySecretName())).secret, u"gw-secret"_s);
+
+    // A new process finds the key in the keyring and talks to the local server with it.
+    QProcess kiroa;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"HOME"_s, home.path());
+    environment.insert(u"KIROA_CHAT_TASK"_s, u"こんにちは"_s);
+    environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, service.busAddress());
+    environment.remove(u"DISPLAY"_s);
+    environment.remove(u"QT_QPA_PLATFORM"_s);
+    kiroa.setProcessEnvironment(environment);
+    kiroa.start(QStringLiteral(KIROA_EXECUTABLE), {});
+    ASSERT_TRUE(kiroa.waitForFinished(30000));
+    const QString printed = QString::fromUtf8(kiroa.readAllStandardError());
+    EXPECT_TRUE(printed.contains(u"キーリングから来たよ"_s)) << printed.toStdString();
+    EXPECT_FALSE(printed.contains(u"local-secret"_s));
+    ASSERT_EQ(local.requests(u"/v1/chat/completions"_s).size(), 1);
+    EXPECT_EQ(local.requests(u"/v1/chat/completions"_s)[0].headers.value(u"authorization"_s),
+              u"Bearer local-secret"_s);
+}
+
+TEST(Keyring, WithoutASecretServiceTheKeyStaysInThePrivateFile) {
+    test::PrivateBus emptyBus;
+    if (emptyBus.address().isEmpty())
+        GTEST_SKIP() << "dbus-daemon is not available";
+    test::ScopedEnvironment bus("DBUS_SESSION_BUS_ADDRESS", emptyBus.address().toUtf8());
+    test::TempHome home;
+    home.write(u".config/kiroa/config.json"_s, "{}");
+
+    const std::unique_ptr<SecretStore> keyring = createSecretStore();
+    const ConnectionsSave saved =
+        runTask(saveConnections(localRouting(u"http://127.0.0.1:11434/v1"_s),
+                                {{u"local"_s, u"local-secret"_s}}, *keyring, home.paths()));
+
+    ASSERT_TRUE(saved.saved);
+    EXPECT_EQ(saved.place, CredentialPlace::file);
+    EXPECT_FALSE(saved.keyringProblem.isEmpty());
+    const AppConfig loaded = AppConfig::load(home.paths());
+    EXPECT_EQ(loaded.routing.connections.value(u"local"_s).token, u"local-secret"_s);
+    const AppConfig resolved = runTask(withKeyringCredentials(loaded, *keyring));
+    EXPECT_EQ(resolved.routing.connections.value(u"local"_s).token, u"local-secret"_s);
+}
+
+}  // namespace
+}  // namespace kiroa

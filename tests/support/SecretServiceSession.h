@@ -1,0 +1,32 @@
+#pragma once
+
+#include "support/PrivateBus.h"
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace kiroa::test {
+
+// A freedesktop Secret Service of the test's own: gnome-keyring-daemon, unlocked with an empty
+// password, on a private session bus, keeping its keyrings in a temporary folder. Gone with the
+// object.
+class SecretServiceSession final {
+public:
+    SecretServiceSession();
+    ~SecretServiceSession();
+    SecretServiceSession(const SecretServiceSession&) = delete;
+    SecretServiceSession& operator=(const SecretServiceSession&) = delete;
+
+    // Empty when the service is running; else why it is not (missing programs included).
+    const QString& problem() const { return why; }
+    QString busAddress() const { return bus.address(); }
+
+private:
+    PrivateBus bus;
+    QTemporaryDir data;
+    QProcess daemon;
+    QString why;
+};
+
+}  // namespace kiroa::test
