@@ -103,7 +103,6 @@ QCoro::Task<> AppShell::start(AppConfig fileConfig) {
                                                                .paths = paths});
 
     agent = std::make_unique<WorkspaceAgent>(config, WorkspaceAgentOptions{.paths = paths});
-    QPointer<AppShell> self(this);
     agent->onExpression = [self](const QString& name) {
         if (!self)
             return;

@@ -150,10 +150,14 @@ bool MascotState::needsConnection() const {
     return !ModelRouter::shared().isAvailable(ModelRole::light);
 }
 
+QString MascotState::connectionGreeting() {
+    return QStringLiteral("はじめまして！お話しするには接続の設定が必要なの");
+}
+
 QString MascotState::connectionHint() {
     return QStringLiteral(
         "お話しするには、まず接続の設定が必要なの。OpenAI のキーや、この PC の Ollama・"
-        "llama.cpp のサーバーを「接続」で設定してね");
+        "llama.cpp のサーバーを、メニューの「接続…」で設定してね");
 }
 
 void MascotState::openConnections() {

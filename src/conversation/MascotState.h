@@ -139,8 +139,10 @@ public:
     std::function<void()> onOpenConnections;
 
     // No chat model can be reached: neither the gateway nor a connection serves the light role.
-    // The bubble then greets with connectionHint() and a button that calls openConnections().
+    // The bubble then greets with connectionGreeting() and a button that calls
+    // openConnections(); a message sent anyway is answered with connectionHint().
     bool needsConnection() const;
+    static QString connectionGreeting();
     static QString connectionHint();
     void openConnections();
     // The router was configured anew (the connections were saved).

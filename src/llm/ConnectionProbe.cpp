@@ -124,12 +124,7 @@ QCoro::Task<RoleCheck> ConnectionProbe::checkChat(LLMEndpoint endpoint) const {
                      .path = QStringLiteral("/chat/completions"),
                      .body = compact(body),
                      .timeout = timeout};
-    try {
-        co_await postToGateway(std::move(post));
-    } catch (const ClientError& error) {
-        co_return failure(error);
-    }
-    co_return RoleCheck{true, connected};
+    co_return co_await send(std::move(post));
 }
 
 QCoro::Task<RoleCheck> ConnectionProbe::checkSearch(LLMEndpoint endpoint) const {
@@ -143,19 +138,7 @@ QCoro::Task<RoleCheck> ConnectionProbe::checkSearch(LLMEndpoint endpoint) const 
                      .path = QStringLiteral("/responses"),
                      .body = compact(body),
                      .timeout = timeout};
-    try {
-        co_await postToGateway(std::move(post));
-    } catch (const OpenAIError& error) {
-        if (error.status() == 404 || error.status() == 405) {
-            co_return RoleCheck{false, QStringLiteral("このサービスには responses エンドポイントが"
-                                                      "ないため、検索には使えません（") +
-                                           error.description() + u'）'};
-        }
-        co_return failure(error);
-    } catch (const ClientError& error) {
-        co_return failure(error);
-    }
-    co_return RoleCheck{true, connected};
+    co_return co_await send(std::move(post));
 }
 
 QCoro::Task<RoleCheck> ConnectionProbe::checkTranscription(LLMEndpoint endpoint) const {
@@ -167,8 +150,20 @@ QCoro::Task<RoleCheck> ConnectionProbe::checkTranscription(LLMEndpoint endpoint)
         .body = transcriptionForm(boundary, endpoint.model, QString(), silentWav()),
         .timeout = timeout,
     };
+    co_return co_await send(std::move(post));
+}
+
+QCoro::Task<RoleCheck> ConnectionProbe::send(GatewayPost post) {
+    const bool search = post.path == QLatin1String("/responses");
     try {
         co_await postToGateway(std::move(post));
+    } catch (const OpenAIError& error) {
+        if (search && (error.status() == 404 || error.status() == 405)) {
+            co_return RoleCheck{false, QStringLiteral("このサービスには responses エンドポイントが"
+                                                      "ないため、検索には使えません（") +
+                                           error.description() + u'）'};
+        }
+        co_return failure(error);
     } catch (const ClientError& error) {
         co_return failure(error);
     }

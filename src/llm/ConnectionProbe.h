@@ -1,5 +1,6 @@
 #pragma once
 
+#include "llm/GatewayRequest.h"
 #include "llm/LLMEndpoint.h"
 #include "llm/ModelRole.h"
 
@@ -44,6 +45,8 @@ private:
     QCoro::Task<RoleCheck> checkSearch(LLMEndpoint endpoint) const;
     QCoro::Task<RoleCheck> checkTranscription(LLMEndpoint endpoint) const;
     QCoro::Task<RoleCheck> checkImage(LLMEndpoint endpoint) const;
+    // Sends one check request; a failure becomes the service's message.
+    static QCoro::Task<RoleCheck> send(GatewayPost post);
 
     std::chrono::milliseconds timeout;
 };

@@ -5,6 +5,7 @@
 #include "support/ScriptedGateway.h"
 #include "support/TempHome.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 

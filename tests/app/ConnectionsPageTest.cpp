@@ -71,12 +71,10 @@ TEST_F(ConnectionsPageTest, ASavedKeyIsNeverShownAgainAndThePageSaysWhereItIs) {
     EXPECT_EQ(find<QComboBox>(u"connectionPreset_0"_s)->currentText(), u"OpenAI"_s);
     EXPECT_EQ(find<QComboBox>(u"roleTarget_search"_s)->currentText(), u"openai"_s);
     EXPECT_EQ(find<QComboBox>(u"roleModel_search"_s)->currentText(), u"gpt-4.1-mini"_s);
-    for (QWidget* widget : page.findChildren<QWidget*>()) {
-        if (auto* field = qobject_cast<QLineEdit*>(widget))
-            EXPECT_FALSE(field->text().contains(u"sk-saved"_s));
-        if (auto* label = qobject_cast<QLabel*>(widget))
-            EXPECT_FALSE(label->text().contains(u"sk-saved"_s));
-    }
+    for (QLineEdit* field : page.findChildren<QLineEdit*>())
+        EXPECT_FALSE(field->text().contains(u"sk-saved"_s));
+    for (QLabel* label : page.findChildren<QLabel*>())
+        EXPECT_FALSE(label->text().contains(u"sk-saved"_s));
 }
 
 TEST_F(ConnectionsPageTest, AnAddressWithoutHostGetsAClearLine) {

@@ -12,9 +12,8 @@
 namespace kiroa {
 namespace {
 
-TEST(RoutingPrintout, PrintsFiveRoutesAndLeavesThePrivateConfigBehind) {
-    test::TempHome home;
-    QProcess kiroa;
+// `kiroa` with "KIROA_MODELS" in `home`, without a display.
+void startModelsMode(QProcess& kiroa, const test::TempHome& home) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home.path());
     environment.insert(QStringLiteral("KIROA_MODELS"), QStringLiteral("1"));
@@ -22,6 +21,12 @@ TEST(RoutingPrintout, PrintsFiveRoutesAndLeavesThePrivateConfigBehind) {
     environment.remove(QStringLiteral("KIROA_GATEWAY_BASE_URL"));
     kiroa.setProcessEnvironment(environment);
     kiroa.start(QStringLiteral(KIROA_EXECUTABLE), {});
+}
+
+TEST(RoutingPrintout, PrintsFiveRoutesAndLeavesThePrivateConfigBehind) {
+    test::TempHome home;
+    QProcess kiroa;
+    startModelsMode(kiroa, home);
     ASSERT_TRUE(kiroa.waitForFinished(30000));
     EXPECT_EQ(kiroa.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(kiroa.exitCode(), 0);
@@ -55,13 +60,7 @@ TEST(RoutingPrintout, RoutedRolesPrintTheirHostAndModelAndNeverTheKey) {
                 "search": {"connection": "openai", "model": "gpt-4.1-mini"},
                 "image": "off"}})");
     QProcess kiroa;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("KIROA_MODELS"), QStringLiteral("1"));
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("KIROA_GATEWAY_BASE_URL"));
-    kiroa.setProcessEnvironment(environment);
-    kiroa.start(QStringLiteral(KIROA_EXECUTABLE), {});
+    startModelsMode(kiroa, home);
     ASSERT_TRUE(kiroa.waitForFinished(30000));
     EXPECT_EQ(kiroa.exitCode(), 0);
     EXPECT_EQ(kiroa.readAllStandardError(),

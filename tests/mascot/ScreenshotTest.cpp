@@ -107,7 +107,7 @@ TEST_F(Screenshots, FirstRunGreetingOffersTheConnectionsPage) {
     settle();
     auto* greeting = windows().bubbleView().findChild<QLabel*>(QStringLiteral("greeting"));
     ASSERT_NE(greeting, nullptr);
-    EXPECT_EQ(greeting->text(), MascotState::connectionHint());
+    EXPECT_EQ(greeting->text(), MascotState::connectionGreeting());
     auto* open =
         windows().bubbleView().findChild<QAbstractButton*>(QStringLiteral("openConnectionsButton"));
     ASSERT_NE(open, nullptr);

@@ -55,6 +55,32 @@ TEST_F(MicButtonTest, AClickTooShortToHearIsEmpty) {
     EXPECT_FALSE(voice->isRecording());
 }
 
+TEST_F(MicButtonTest, WithoutATranscriptionConnectionItSaysWhyAndRecordsNothing) {
+    AppConfig switchedOff = config;
+    switchedOff.routing.roles.insert(QStringLiteral("transcribe"),
+                                     RoleEntry{true, QString(), QString()});
+    ModelRouter::shared().configure(switchedOff);
+    voice->noteRoutingChanged();
+    const QString reason = voice->unavailableReason().value_or(QString());
+    ASSERT_FALSE(reason.isEmpty());
+    EXPECT_EQ(button->toolTip(), reason);
+    QStringList refusals;
+    QObject::connect(voice.get(), &VoiceInput::startRefused, button.get(),
+                     [&refusals](const QString& text) { refusals.append(text); });
+
+    QTest::mouseClick(button.get(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(refusals, QStringList{reason});
+    EXPECT_TRUE(microphone->recordings.empty());
+    // No "heard nothing" after a hold that never recorded.
+    EXPECT_EQ(empty, 0);
+
+    ModelRouter::shared().configure(config);
+    voice->noteRoutingChanged();
+    EXPECT_NE(button->toolTip(), reason);
+}
+
 TEST_F(MicButtonTest, DisabledItTakesNoPressButAHoldInProgressStillDeliversItsText) {
     button->setInputDisabled(true);
     QTest::mousePress(button.get(), Qt::LeftButton);
