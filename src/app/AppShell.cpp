@@ -124,6 +124,9 @@ QCoro::Task<> AppShell::start(AppConfig fileConfig) {
 
 void AppShell::openConnections() {
     if (connectionsWindow) {
+        // Edits left unsaved when the window was closed are dropped.
+        if (!connectionsWindow->isVisible())
+            connectionsEditor->load();
         connectionsWindow->show();
         connectionsWindow->raise();
         connectionsWindow->activateWindow();

@@ -97,7 +97,7 @@ TEST_F(ConnectionsEditorTest, AModelListThatCannotBeReadLeavesThePickerEmptyAndS
         {"nothing", std::nullopt, u"サーバに接続できませんでした"_s},
     };
     for (const Case& c : cases) {
-        test::ScriptedGateway service{u"key"_s};
+        test::ScriptedGateway service{u"sk-test-credential"_s};
         QString address = service.baseURL();
         if (c.reply) {
             service.enqueue(u"/v1/models"_s, *c.reply);
@@ -109,7 +109,7 @@ TEST_F(ConnectionsEditorTest, AModelListThatCannotBeReadLeavesThePickerEmptyAndS
         ConnectionsEditor editor(keyring, home.paths());
         const int index = editor.addConnection(u"custom"_s);
         editor.setBaseURL(index, address);
-        editor.setCredential(index, u"key"_s);
+        editor.setCredential(index, u"sk-test-credential"_s);
         runTask(editor.fetchModels(index));
         EXPECT_TRUE(editor.models(u"custom"_s).isEmpty()) << c.name;
         ASSERT_TRUE(editor.modelProblem(u"custom"_s)) << c.name;

@@ -30,7 +30,9 @@ SecretServiceSession::SecretServiceSession() {
         why = QStringLiteral("gnome-keyring-daemon did not start");
         return;
     }
-    // The password of the new login keyring: empty.
+    // The password of the new login keyring, which it creates unlocked (with an empty one it
+    // creates none).
+    daemon.write("kiroa-test-password");
     daemon.closeWriteChannel();
     QDBusConnection connection = bus.connect();
     const bool registered = waitUntil(

@@ -8,8 +8,8 @@
 
 namespace kiroa::test {
 
-// A freedesktop Secret Service of the test's own: gnome-keyring-daemon, unlocked with an empty
-// password, on a private session bus, keeping its keyrings in a temporary folder. Gone with the
+// A freedesktop Secret Service of the test's own: gnome-keyring-daemon with an unlocked login
+// keyring, on a private session bus, keeping its keyrings in a temporary folder. Gone with the
 // object.
 class SecretServiceSession final {
 public:
