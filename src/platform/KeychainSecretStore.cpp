@@ -9,16 +9,24 @@ namespace {
 
 const QString serviceName = QStringLiteral("kiroa");
 
-// Runs one job to its end; the job is deleted afterwards.
+// A keyring that does not answer within this long counts as unavailable.
+constexpr std::chrono::seconds keyringTimeout{10};
+
+// Runs one job to its end. A job that does not end in time is left to delete itself when it
+// does, and reads as having no backend.
 QCoro::Task<QKeychain::Error> finish(QKeychain::Job* job) {
-    std::unique_ptr<QKeychain::Job, void (*)(QKeychain::Job*)> owned(
-        job, [](QKeychain::Job* done) { done->deleteLater(); });
     job->setAutoDelete(false);
     job->setInsecureFallback(false);
-    auto finished = qCoro(job, &QKeychain::Job::finished);
+    auto finished = qCoro(job, &QKeychain::Job::finished, keyringTimeout);
     job->start();
-    co_await std::move(finished);
-    co_return job->error();
+    const auto done = co_await std::move(finished);
+    if (!done) {
+        job->setAutoDelete(true);
+        co_return QKeychain::NoBackendAvailable;
+    }
+    const QKeychain::Error error = job->error();
+    job->deleteLater();
+    co_return error;
 }
 
 class KeychainSecretStore final : public SecretStore {

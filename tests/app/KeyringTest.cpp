@@ -3,7 +3,6 @@
 
 #include "support/PrivateBus.h"
 #include "support/RunTask.h"
-#include "support/ScopedEnvironment.h"
 #include "support/ScriptedGateway.h"
 #include "support/SecretServiceSession.h"
 #include "support/TempHome.h"
@@ -35,7 +34,7 @@ TEST(Keyring, TheKeyLandsInTheSecretServiceAndARestartReadsItBack) {
             GTEST_SKIP() << service.problem().toStdString();
         FAIL() << service.problem().toStdString();
     }
-    test::ScopedEnvironment bus("DBUS_SESSION_BUS_ADDRESS", service.busAddress().toUtf8());
+    test::ProcessSessionBus bus(service.busAddress());
     test::TempHome home;
     home.write(u".config/kiroa/config.json"_s, R"({"gateway_token": "gw-secret"})");
     test::ScriptedGateway local{u"local-secret"_s};
@@ -88,7 +87,7 @@ TEST(Keyring, WithoutASecretServiceTheKeyStaysInThePrivateFile) {
     test::PrivateBus emptyBus;
     if (emptyBus.address().isEmpty())
         GTEST_SKIP() << "dbus-daemon is not available";
-    test::ScopedEnvironment bus("DBUS_SESSION_BUS_ADDRESS", emptyBus.address().toUtf8());
+    test::ProcessSessionBus bus(emptyBus.address());
     test::TempHome home;
     home.write(u".config/kiroa/config.json"_s, "{}");
 

@@ -1,11 +1,17 @@
 #include "support/SecretServiceSession.h"
 
+#include "support/GlibSessionBus.h"
 #include "support/RunTask.h"
 
 #include <QDBusConnectionInterface>
 #include <QStandardPaths>
 
 namespace kiroa::test {
+
+ProcessSessionBus::ProcessSessionBus(const QString& address)
+    : variable("DBUS_SESSION_BUS_ADDRESS", address.toUtf8()) {
+    keepProcessWhenGlibSessionBusCloses();
+}
 
 SecretServiceSession::SecretServiceSession() {
     if (QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon")).isEmpty()) {

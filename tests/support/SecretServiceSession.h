@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/PrivateBus.h"
+#include "support/ScopedEnvironment.h"
 
 #include <QProcess>
 #include <QString>
@@ -11,6 +12,15 @@ namespace kiroa::test {
 // A freedesktop Secret Service of the test's own: gnome-keyring-daemon with an unlocked login
 // keyring, on a private session bus, keeping its keyrings in a temporary folder. Gone with the
 // object.
+// This process's session bus is `address` for the object's lifetime.
+class ProcessSessionBus final {
+public:
+    explicit ProcessSessionBus(const QString& address);
+
+private:
+    ScopedEnvironment variable;
+};
+
 class SecretServiceSession final {
 public:
     SecretServiceSession();
