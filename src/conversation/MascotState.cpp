@@ -151,7 +151,7 @@ bool MascotState::needsConnection() const {
 }
 
 QString MascotState::connectionGreeting() {
-    return QStringLiteral("はじめまして！お話しするには接続の設定が必要なの");
+    return QStringLiteral("はじめまして！まずは接続を設定してね");
 }
 
 QString MascotState::connectionHint() {

@@ -299,7 +299,7 @@ void ChatBubbleView::rebuildMessages() {
     if (messages.isEmpty() && !state.isThinking() && !state.pendingQuestion()) {
         const bool needsConnection = state.needsConnection();
         QLabel* greeting =
-            statusLine(needsConnection ? MascotState::connectionHint()
+            statusLine(needsConnection ? MascotState::connectionGreeting()
                                        : QStringLiteral("こんにちは！なにか話しかけてね"),
                        QStringLiteral("greeting"));
         greeting->setFont(bubbleLook::font(13));
