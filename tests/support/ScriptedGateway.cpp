@@ -298,6 +298,8 @@ void ScriptedGateway::send(const ScriptedReply& reply, httplib::Response& respon
             return;
     }
     response.status = reply.status;
+    for (auto it = reply.headers.cbegin(); it != reply.headers.cend(); ++it)
+        response.set_header(it.key().toStdString(), it.value().toStdString());
     const std::string contentType = reply.contentType.toStdString();
     auto body = std::make_shared<std::string>(reply.body.toStdString());
     if (reply.dropConnection) {

@@ -42,6 +42,8 @@ struct ScriptedReply {
     bool dropConnection = false;
     // Repeats `body` until the client goes away (bounded at 64 MiB).
     bool endless = false;
+    // Further response headers, e.g. "Location" of a redirect.
+    QMap<QString, QString> headers{};
 
     static ScriptedReply json(const QJsonObject& object, int status = 200);
     // A chat completion whose first choice carries `message`.

@@ -1,7 +1,7 @@
 // The scripted gateway as a program for end-to-end tests:
 //   scripted-gateway --script script.json --record requests.jsonl [--port-file port.txt]
 // script.json: {"token": "...", "routes": {"/v1/chat/completions": [reply, ...]},
-//               "fallback": {"/v1/chat/completions": reply}}
+//               "fallback": {"/v1/chat/completions": reply}, "models": ["qwen2.5:7b", ...]}
 // with reply = {"status": 200, "body": {...} or "text", "content_type": "...", "delay_ms": 0,
 //               "drop": false, "endless": false}.
 // Prints "PORT <n>" on standard output once it listens, appends each request to the record file
@@ -54,6 +54,10 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     ScriptedGateway gateway(script.value(u"token").toString(QStringLiteral("test-token")));
+    QStringList models;
+    for (const QJsonValue& model : script.value(u"models").toArray())
+        models.append(model.toString());
+    gateway.acceptModels(models);
     const QJsonObject routes = script.value(u"routes").toObject();
     for (auto it = routes.begin(); it != routes.end(); ++it) {
         for (const QJsonValue& reply : it.value().toArray()) {
