@@ -32,7 +32,8 @@ QCoro::Task<std::optional<QString>> storeSecret(SecretStore& keyring, QString na
 
 QCoro::Task<AppConfig> withKeyringCredentials(AppConfig config, SecretStore& keyring) {
     if (!config.gatewayToken) {
-        const SecretRead read = co_await keyring.read(gatewaySecretName());
+        QString name = gatewaySecretName();
+        const SecretRead read = co_await keyring.read(std::move(name));
         if (read.status == SecretRead::Status::found && !read.secret.isEmpty())
             config.gatewayToken = read.secret;
     }
@@ -40,7 +41,8 @@ QCoro::Task<AppConfig> withKeyringCredentials(AppConfig config, SecretStore& key
          ++it) {
         if (it->token)
             continue;
-        const SecretRead read = co_await keyring.read(connectionSecretName(it.key()));
+        QString name = connectionSecretName(it.key());
+        const SecretRead read = co_await keyring.read(std::move(name));
         if (read.status == SecretRead::Status::found && !read.secret.isEmpty())
             it->token = read.secret;
     }

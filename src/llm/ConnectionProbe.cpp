@@ -101,10 +101,27 @@ QCoro::Task<ModelList> ConnectionProbe::fetchModels(LLMEndpoint connection) cons
 QCoro::Task<RoleCheck> ConnectionProbe::check(ModelRole role, LLMEndpoint endpoint) const {
     switch (role) {
         case ModelRole::light:
-        case ModelRole::heavy:
-            co_return co_await checkChat(std::move(endpoint));
-        case ModelRole::search:
-            co_return co_await checkSearch(std::move(endpoint));
+        case ModelRole::heavy: {
+            const QJsonObject body{
+                {QStringLiteral("model"), endpoint.model},
+                {QStringLiteral("messages"),
+                 QJsonArray{
+                     QJsonObject{{QStringLiteral("role"), QStringLiteral("user")},
+                                 {QStringLiteral("content"), QStringLiteral("こんにちは")}}}},
+            };
+            QString path = QStringLiteral("/chat/completions");
+            co_return co_await checkJson(std::move(endpoint), std::move(path), body);
+        }
+        case ModelRole::search: {
+            const QJsonObject body{
+                {QStringLiteral("model"), endpoint.model},
+                {QStringLiteral("tools"),
+                 QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("web_search")}}}},
+                {QStringLiteral("input"), QStringLiteral("こんにちは")},
+            };
+            QString path = QStringLiteral("/responses");
+            co_return co_await checkJson(std::move(endpoint), std::move(path), body);
+        }
         case ModelRole::transcribe:
             co_return co_await checkTranscription(std::move(endpoint));
         case ModelRole::image:
@@ -113,29 +130,10 @@ QCoro::Task<RoleCheck> ConnectionProbe::check(ModelRole role, LLMEndpoint endpoi
     co_return RoleCheck{};
 }
 
-QCoro::Task<RoleCheck> ConnectionProbe::checkChat(LLMEndpoint endpoint) const {
-    const QJsonObject body{
-        {QStringLiteral("model"), endpoint.model},
-        {QStringLiteral("messages"),
-         QJsonArray{QJsonObject{{QStringLiteral("role"), QStringLiteral("user")},
-                                {QStringLiteral("content"), QStringLiteral("こんにちは")}}}},
-    };
-    GatewayPost post{.endpoint = endpoint,
-                     .path = QStringLiteral("/chat/completions"),
-                     .body = compact(body),
-                     .timeout = timeout};
-    co_return co_await send(std::move(post));
-}
-
-QCoro::Task<RoleCheck> ConnectionProbe::checkSearch(LLMEndpoint endpoint) const {
-    const QJsonObject body{
-        {QStringLiteral("model"), endpoint.model},
-        {QStringLiteral("tools"),
-         QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("web_search")}}}},
-        {QStringLiteral("input"), QStringLiteral("こんにちは")},
-    };
-    GatewayPost post{.endpoint = endpoint,
-                     .path = QStringLiteral("/responses"),
+QCoro::Task<RoleCheck> ConnectionProbe::checkJson(LLMEndpoint endpoint, QString path,
+                                                  QJsonObject body) const {
+    GatewayPost post{.endpoint = std::move(endpoint),
+                     .path = std::move(path),
                      .body = compact(body),
                      .timeout = timeout};
     co_return co_await send(std::move(post));

@@ -4,6 +4,7 @@
 #include "llm/LLMEndpoint.h"
 #include "llm/ModelRole.h"
 
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -41,8 +42,7 @@ public:
     QCoro::Task<RoleCheck> check(ModelRole role, LLMEndpoint endpoint) const;
 
 private:
-    QCoro::Task<RoleCheck> checkChat(LLMEndpoint endpoint) const;
-    QCoro::Task<RoleCheck> checkSearch(LLMEndpoint endpoint) const;
+    QCoro::Task<RoleCheck> checkJson(LLMEndpoint endpoint, QString path, QJsonObject body) const;
     QCoro::Task<RoleCheck> checkTranscription(LLMEndpoint endpoint) const;
     QCoro::Task<RoleCheck> checkImage(LLMEndpoint endpoint) const;
     // Sends one check request; a failure becomes the service's message.
