@@ -1,3 +1,4 @@
+#include "llm/ModelRouter.h"
 #include "platform/AudioRecorder.h"
 #include "support/FileChecks.h"
 #include "support/PulseAudioWithSpeech.h"
@@ -94,8 +95,11 @@ TEST(AudioRecorder, WithoutAnAudioServerVoiceInputIsUnavailable) {
                                    "unix:" + empty.filePath(QStringLiteral("none")).toLocal8Bit());
     test::ScopedEnvironment tmpdir("TMPDIR", empty.path().toLocal8Bit());
 
+    // A transcription endpoint, so the start gets as far as the audio device.
     AppConfig config;
-    config.apiKey = QStringLiteral("sk-test");
+    config.gatewayBaseURL = QStringLiteral("http://127.0.0.1:9/v1");
+    config.gatewayToken = QStringLiteral("sk-test");
+    ModelRouter::shared().configure(config);
     VoiceInput voice(config);
     voice.start();
     EXPECT_EQ(test::runTask(voice.stopAndTranscribe()), std::nullopt);
