@@ -266,8 +266,10 @@ ConfinedFolder::Result<QList<ConfinedFolder::Entry>> ConfinedFolder::list(
     DIR* stream = forStream.isOpen() ? ::fdopendir(forStream.get()) : nullptr;
     if (!stream)
         return FileFailure::readFailed;
-    // The stream owns the descriptor from here on.
+    // The stream owns the descriptor from here on. A duplicate shares the position of the held
+    // folder, which an earlier listing left at the end.
     forStream.release();
+    ::rewinddir(stream);
 
     QList<QByteArray> names;
     while (const dirent* entry = ::readdir(stream)) {
