@@ -2,10 +2,12 @@
 #include "support/HostileFiles.h"
 #include "support/StateFile.h"
 #include "support/TempHome.h"
+#include "support/UserDefaults.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 
 #include <gtest/gtest.h>
 
@@ -149,6 +151,26 @@ TEST_F(StateFileTest, NothingIsWrittenWhenTheUnreadableFileCannotBeKept) {
     file.markUnreadable();
     EXPECT_FALSE(file.write("{}"));
     EXPECT_EQ(home.read(QStringLiteral("ro/sleep.json")), "{cut");
+}
+
+TEST(UserDefaults, AFifoInPlaceOfTheFileIsMovedAsideInsteadOfBlockingTheStart) {
+    test::TempHome home;
+    const QString path = home.path(QStringLiteral(".config/kiroa/defaults.ini"));
+    test::makeFifo(path);
+    ASSERT_TRUE(test::finishesWithin(
+        [&] {
+            const std::unique_ptr<QSettings> settings = openUserDefaults(home.paths());
+            EXPECT_FALSE(settings->contains(QStringLiteral("KiroaWorkspacePath")));
+            settings->setValue(QStringLiteral("KiroaWorkspacePath"), QStringLiteral("/w"));
+        },
+        path));
+    EXPECT_EQ(openUserDefaults(home.paths())->value(QStringLiteral("KiroaWorkspacePath")),
+              QStringLiteral("/w"));
+    EXPECT_TRUE(QFileInfo(path).isFile());
+    const QStringList kept =
+        QDir(home.path(QStringLiteral(".config/kiroa")))
+            .entryList({QStringLiteral("defaults.ini.unreadable-*")}, QDir::System);
+    EXPECT_EQ(kept.size(), 1);
 }
 
 }  // namespace
