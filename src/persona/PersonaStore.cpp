@@ -11,12 +11,8 @@ PersonaStore::PersonaStore(AppPaths paths, const Clock& clock, RandomSource& ran
       clock(clock),
       random(random),
       file(paths.inConfigDir(QStringLiteral("persona.json")), clock) {
-    if (const std::optional<QByteArray> bytes = file.read()) {
-        PartialRecord<PersonaData> decoded = decodePersona(*bytes);
-        record = std::move(decoded.value);
-        if (!decoded.complete)
-            file.markUnreadable();
-    }
+    if (std::optional<PersonaData> loaded = file.readRecord(decodePersona))
+        record = std::move(*loaded);
 }
 
 PersonaStore::~PersonaStore() = default;

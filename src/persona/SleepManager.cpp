@@ -106,12 +106,8 @@ SleepManager::SleepManager(const AppPaths& paths, const Clock& clock, QTimeZone 
     : clock(clock),
       zone(std::move(zone)),
       file(paths.inConfigDir(QStringLiteral("sleep.json")), clock) {
-    if (const std::optional<QByteArray> bytes = file.read()) {
-        PartialRecord<State> decoded = decodeState(*bytes);
-        current = std::move(decoded.value);
-        if (!decoded.complete)
-            file.markUnreadable();
-    }
+    if (std::optional<State> loaded = file.readRecord(decodeState))
+        current = std::move(*loaded);
     const QDateTime now = clock.now();
     current.launchDate = now;
     if (current.isSleeping && current.sleepStartedAt &&

@@ -210,6 +210,14 @@ struct ConfinedFolder::Walker {
         return place;
     }
 
+    // Like walk(), but what the path names must exist.
+    Result<Place> find(const QStringList& path) const {
+        Result<Place> walked = walk(path, Missing::fail);
+        if (const Place* place = std::get_if<Place>(&walked); place && !place->exists)
+            return FileFailure::notFound;
+        return walked;
+    }
+
     // The folder a place names, opened.
     static Descriptor openFolder(const Place& place) {
         if (place.name.isEmpty())
@@ -253,12 +261,10 @@ std::optional<FileFailure> ConfinedFolder::check(const QStringList& path) const 
 
 ConfinedFolder::Result<QList<ConfinedFolder::Entry>> ConfinedFolder::list(
     const QStringList& path) const {
-    Result<Place> walked = walker->walk(path, Missing::fail);
-    if (const FileFailure* failure = std::get_if<FileFailure>(&walked))
+    Result<Place> found = walker->find(path);
+    if (const FileFailure* failure = std::get_if<FileFailure>(&found))
         return *failure;
-    const Place& place = std::get<Place>(walked);
-    if (!place.exists)
-        return FileFailure::notFound;
+    const Place& place = std::get<Place>(found);
     if (!S_ISDIR(place.info.st_mode))
         return FileFailure::notDirectory;
     const Descriptor folder = Walker::openFolder(place);
@@ -286,12 +292,10 @@ ConfinedFolder::Result<QList<ConfinedFolder::Entry>> ConfinedFolder::list(
 
 ConfinedFolder::Result<QByteArray> ConfinedFolder::read(const QStringList& path,
                                                         qint64 maxBytes) const {
-    Result<Place> walked = walker->walk(path, Missing::fail);
-    if (const FileFailure* failure = std::get_if<FileFailure>(&walked))
+    Result<Place> found = walker->find(path);
+    if (const FileFailure* failure = std::get_if<FileFailure>(&found))
         return *failure;
-    const Place& place = std::get<Place>(walked);
-    if (!place.exists)
-        return FileFailure::notFound;
+    const Place& place = std::get<Place>(found);
     if (place.name.isEmpty() || S_ISDIR(place.info.st_mode))
         return FileFailure::isDirectory;
     // Only regular files: opening a FIFO or a device could block for good.

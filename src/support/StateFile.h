@@ -1,12 +1,14 @@
 #pragma once
 
 #include "support/AtomicFile.h"
+#include "support/JsonFile.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 namespace kiroa {
 
@@ -51,6 +53,18 @@ public:
     std::optional<QByteArray> read();
     // Says that what read() gave could not be used whole: the file is kept before the next write.
     void markUnreadable() { keepBeforeWrite = true; }
+    // The record `decode` reads field by field from the file; the file is marked unreadable when
+    // something had to be left out. nullopt when the file is missing or unusable.
+    template <typename Decode>
+    auto readRecord(Decode decode) -> std::optional<decltype(decode(QByteArray()).value)> {
+        const std::optional<QByteArray> bytes = read();
+        if (!bytes)
+            return std::nullopt;
+        auto decoded = decode(*bytes);
+        if (!decoded.complete)
+            markUnreadable();
+        return std::move(decoded.value);
+    }
 
     // Writes `bytes` atomically, after keeping an unreadable file beside. False when either step
     // failed; the file is then untouched.
