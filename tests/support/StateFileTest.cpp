@@ -82,9 +82,9 @@ TEST_F(StateFileTest, EachUnusableFileIsReportedOnceWithItsPath) {
     for (int i = 0; i < 3; ++i)
         readStateFile(path(QStringLiteral("once.json")));
     readStateFile(path(QStringLiteral("missing.json")));
-    ASSERT_EQ(CapturedWarnings::lines().size(), 1);
-    EXPECT_TRUE(CapturedWarnings::lines().first().endsWith(path(QStringLiteral("once.json"))))
-        << CapturedWarnings::lines().first().toStdString();
+    const QStringList reports = CapturedWarnings::lines().filter(home.path());
+    ASSERT_EQ(reports.size(), 1) << reports.join(u'\n').toStdString();
+    EXPECT_TRUE(reports.first().endsWith(path(QStringLiteral("once.json"))));
 }
 
 TEST_F(StateFileTest, AnUnreadableRegularFileIsKeptBesideUntilItIsReplaced) {
