@@ -171,7 +171,7 @@ LLMEndpoint ConnectionsEditor::endpointFor(ModelRole role) const {
         case RoleDraft::Target::off:
             break;
     }
-    return LLMEndpoint{QString(), QString(), name, false, true};
+    return LLMEndpoint{QString(), QString(), name, false, std::nullopt, true};
 }
 
 QCoro::Task<> ConnectionsEditor::testConnections() {

@@ -12,7 +12,7 @@ QCoro::Task<QByteArray> postToGateway(GatewayPost post) {
     if (endpoint.switchedOff)
         throw OpenAIError::switchedOff();
     if (endpoint.isGateway && endpoint.apiKey.isEmpty())
-        throw OpenAIError::noAPIKey();
+        throw OpenAIError::noAPIKey(endpoint.configProblem);
 
     const QUrl url(endpoint.baseURL + post.path, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();

@@ -13,11 +13,11 @@ LLMEndpoint routeFor(ModelRole role, const AppConfig& config) {
     const auto entry = config.routing.roles.constFind(name);
     if (entry == config.routing.roles.cend()) {
         return LLMEndpoint{config.gatewayBaseURL.value_or(QString()),
-                           config.gatewayToken.value_or(QString()), name, true};
+                           config.gatewayToken.value_or(QString()), name, true, config.fileProblem};
     }
     const auto connection = config.routing.connections.constFind(entry->connection);
     if (entry->off || connection == config.routing.connections.cend())
-        return LLMEndpoint{QString(), QString(), name, false, true};
+        return LLMEndpoint{QString(), QString(), name, false, std::nullopt, true};
     return LLMEndpoint{connection->baseURL, connection->token.value_or(QString()),
                        entry->model.isEmpty() ? name : entry->model, false};
 }

@@ -162,7 +162,8 @@ QCoro::Task<bool> VoiceInput::requestPermission() {
 QCoro::Task<QString> VoiceInput::transcribe(QString filePath) {
     const LLMEndpoint endpoint = ModelRouter::shared().endpoint(ModelRole::transcribe);
     if (!endpoint.usable())
-        throw endpoint.switchedOff ? OpenAIError::switchedOff() : OpenAIError::noAPIKey();
+        throw endpoint.switchedOff ? OpenAIError::switchedOff()
+                                   : OpenAIError::noAPIKey(endpoint.configProblem);
 
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))

@@ -83,21 +83,23 @@ TEST(ModelRouter, RolesGoWhereTheConfigurationRoutesThem) {
     const Case cases[] = {
         {ModelRole::light,
          {QStringLiteral("http://127.0.0.1:11434/v1"), QString(), QStringLiteral("qwen2.5:7b"),
-          false, false},
+          false, std::nullopt, false},
          true},
         {ModelRole::heavy,
          {QStringLiteral("https://api.openai.com/v1"), QStringLiteral("sk-cloud"),
-          QStringLiteral("gpt-4.1"), false, false},
+          QStringLiteral("gpt-4.1"), false, std::nullopt, false},
          true},
         {ModelRole::search,
          {QStringLiteral("https://api.openai.com/v1"), QStringLiteral("sk-cloud"),
-          QStringLiteral("gpt-4.1-mini"), false, false},
+          QStringLiteral("gpt-4.1-mini"), false, std::nullopt, false},
          true},
         {ModelRole::transcribe,
          {QStringLiteral("https://gw.example.invalid/v1"), QStringLiteral("gateway-token"),
-          QStringLiteral("transcribe"), true, false},
+          QStringLiteral("transcribe"), true, std::nullopt, false},
          true},
-        {ModelRole::image, {QString(), QString(), QStringLiteral("image"), false, true}, false},
+        {ModelRole::image,
+         {QString(), QString(), QStringLiteral("image"), false, std::nullopt, true},
+         false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(router.endpoint(c.role), c.expected) << modelRoleName(c.role).toStdString();
