@@ -147,7 +147,10 @@ void MascotState::appendMessage(ChatMessage::Role role, const QString& text,
 }
 
 bool MascotState::needsConnection() const {
-    return !ModelRouter::shared().isAvailable(ModelRole::light);
+    // A configuration file that could not be read is named instead: the user has set something
+    // up, it just cannot be used.
+    const LLMEndpoint light = ModelRouter::shared().endpoint(ModelRole::light);
+    return !light.usable() && !light.configProblem;
 }
 
 QString MascotState::connectionGreeting() {

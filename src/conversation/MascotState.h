@@ -141,7 +141,8 @@ public:
     std::function<void()> onOpenHistory;
     std::function<void()> onOpenConnections;
 
-    // No chat model can be reached: neither the gateway nor a connection serves the light role.
+    // No chat model can be reached: neither the gateway nor a connection serves the light role,
+    // and no unreadable configuration file explains why.
     // The bubble then greets with connectionGreeting() and a button that calls
     // openConnections(); a message sent anyway is answered with connectionHint().
     bool needsConnection() const;
