@@ -77,6 +77,11 @@ bool AppShell::launch() {
     motion = createMotionPreference();
     revealer = createFileRevealer();
     voice = std::make_unique<VoiceInput>(config);
+    // A key that sticks or whose release is lost: the hold ends, and what was said is sent.
+    connect(voice.get(), &VoiceInput::recordingLimitReached, this, [this] {
+        if (hotkeyMonitor)
+            hotkeyMonitor->endHold();
+    });
     controller =
         std::make_unique<MascotWindowController>(*state, *voice,
                                                  MascotDesktop{.screens = *screens,
