@@ -8,9 +8,7 @@
 #include <QMediaDevices>
 #include <QtEndian>
 
-#include <qcoro/qcorosignal.h>
-
-#include <optional>
+#include <qcoro/qcorotimer.h>
 
 namespace kiroa {
 namespace {
@@ -51,8 +49,11 @@ QByteArray wavHeader(const QAudioFormat& format, qint64 dataBytes) {
 // How much audio the device hands over at a time: little, so that speech reaches the file as it
 // is spoken rather than in blocks of a second or two.
 constexpr qint64 deviceBufferMicroseconds = 80'000;
-// How long stopping waits for the samples the device has captured but not yet handed over.
-constexpr std::chrono::milliseconds drainLimit{500};
+// How long stopping waits for the samples the device has captured but not yet handed over: a
+// device of fixed latency may hand them over in blocks of up to two seconds whatever it is asked;
+// one that has stopped altogether is given up on.
+constexpr std::chrono::milliseconds drainLimit{2500};
+constexpr std::chrono::milliseconds drainPollInterval{10};
 
 // Reads the samples from QAudioSource as they arrive and appends them to the file after a
 // placeholder header; finishing writes the real sizes into it.
@@ -75,16 +76,16 @@ public:
         if (!samples || !file->isOpen())
             co_return;
         // Everything captured up to now belongs to the recording, and nothing later.
-        limit = format.bytesForDuration(source.processedUSecs());
+        const qint64 captured = format.bytesForDuration(source.processedUSecs());
         const QDeadlineTimer deadline(drainLimit);
         pull();
-        while (dataBytes < *limit && !deadline.hasExpired()) {
-            auto arrived = qCoro(samples, &QIODevice::readyRead,
-                                 std::chrono::milliseconds(deadline.remainingTime()));
-            co_await arrived;
+        while (dataBytes < captured && !deadline.hasExpired()) {
+            co_await QCoro::sleepFor(drainPollInterval);
             pull();
         }
         source.stop();
+        if (dataBytes > captured && file->resize(wavHeaderSize + captured))
+            dataBytes = captured;
         if (file->seek(0))
             file->write(wavHeader(format, dataBytes));
         file->close();
@@ -94,10 +95,7 @@ public:
 
 private:
     void pull() {
-        QByteArray bytes = samples->readAll();
-        if (limit)
-            bytes.truncate(qMax<qint64>(0, *limit - dataBytes));
-        const qint64 written = file->write(bytes);
+        const qint64 written = file->write(samples->readAll());
         if (written > 0)
             dataBytes += written;
     }
@@ -107,7 +105,6 @@ private:
     QAudioSource source;
     QIODevice* samples = nullptr;
     qint64 dataBytes = 0;
-    std::optional<qint64> limit;
 };
 
 class QtAudioInput final : public AudioInput {
