@@ -140,8 +140,10 @@ void AppShell::applyVoiceHotkey() {
         [self] {
             if (!self || !self->voice->available())
                 return;
-            self->showChat();
+            // The first words are said as the key goes down: the microphone opens before the
+            // windows are drawn.
             self->voice->start();
+            self->showChat();
         },
         [self] {
             if (self)

@@ -109,6 +109,10 @@ private:
 
 class QtAudioInput final : public AudioInput {
 public:
+    // Connecting to the audio server takes a moment; done now, the first press starts recording
+    // at once.
+    QtAudioInput() { QMediaDevices::audioInputs(); }
+
     QCoro::Task<bool> requestPermission() override {
         co_return !QMediaDevices::audioInputs().isEmpty();
     }

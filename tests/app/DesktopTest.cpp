@@ -352,17 +352,19 @@ TEST_F(Desktop, HoldingThePushToTalkKeyOpensTheChatAndSendsWhatWasSaid) {
     ASSERT_FALSE(mascot.isEmpty()) << kiroa->errorOutput().toStdString();
     QThread::msleep(500);  // the key monitor listens once the event loop runs
 
+    // The hold is timed from the end of one xdotool to the end of the other: the key changes
+    // shortly before each ends, while starting a program on a busy machine may take a while.
+    xdotool({QStringLiteral("keydown"), QStringLiteral("F5")});
     QElapsedTimer held;
     held.start();
-    xdotool({QStringLiteral("keydown"), QStringLiteral("F5")});
     QString bubble;
     EXPECT_TRUE(waitUntil([&] {
         bubble = windowNamed(QStringLiteral("Kiroa Bubble"));
         return !bubble.isEmpty() && mapped(bubble);
     })) << "the press opens the chat";
     QThread::msleep(std::max<qint64>(0, 1600 - held.elapsed()));
-    const double heldSeconds = double(held.elapsed()) / 1000.0;
     xdotool({QStringLiteral("keyup"), QStringLiteral("F5")});
+    const double heldSeconds = double(held.elapsed()) / 1000.0;
 
     ASSERT_TRUE(waitUntil([&] { return !chatRequests().isEmpty(); }))
         << kiroa->errorOutput().toStdString();
@@ -376,6 +378,8 @@ TEST_F(Desktop, HoldingThePushToTalkKeyOpensTheChatAndSendsWhatWasSaid) {
     }
     const double audioSeconds = double(wavBytes - 44) / test::speechBytesPerSecond;
     EXPECT_NEAR(audioSeconds, heldSeconds, 0.25);
+    RecordProperty("heldMilliseconds", int(heldSeconds * 1000));
+    RecordProperty("audioMilliseconds", int(audioSeconds * 1000));
     const QJsonArray sent =
         chatRequests()[0].value(u"json").toObject().value(u"messages").toArray();
     EXPECT_EQ(sent.last().toObject().value(u"content").toString(),
