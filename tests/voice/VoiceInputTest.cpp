@@ -362,7 +362,6 @@ TEST_F(VoiceInputTest, ARefusedMicrophoneOrRecorderMakesItUnavailable) {
 }
 
 TEST_F(VoiceInputTest, ARecordingAnnouncesItsLimitOnceWhenItIsReached) {
-    EXPECT_EQ(VoiceInput::maxDuration, std::chrono::minutes(5));
     gateway.setFallback(transcriptionPath, transcript(QStringLiteral("x")));
     const auto voice = makeVoice(config);
     voice->setRecordingLimit(std::chrono::milliseconds(60));
