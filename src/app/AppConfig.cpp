@@ -79,6 +79,8 @@ void applyFile(AppConfig& config, const QJsonObject& file, const AppPaths& paths
         config.voiceHints = value;
     if (auto value = nonEmptyString(file, u"output_dir"))
         config.outputDir = paths.expandTilde(*value);
+    if (const QJsonValue allow = file.value(u"allow_local_fetch"); allow.isBool())
+        config.allowLocalFetch = allow.toBool();
 }
 
 }  // namespace

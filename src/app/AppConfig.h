@@ -23,6 +23,8 @@ struct AppConfig {
     QString voiceHotkey = QStringLiteral("rightCommand");
     std::optional<QString> voiceHints;
     QString outputDir;
+    // Whether fetch_url may read pages on this machine or the local network.
+    bool allowLocalFetch = false;
 
     bool operator==(const AppConfig&) const = default;
 
