@@ -141,8 +141,8 @@ void HttpExchange::connectNext() {
     connect(socket, &QAbstractSocket::errorOccurred, this, &HttpExchange::socketFailed);
     if (secure) {
         // The certificate is checked against the name in the URL, not the address.
-        static_cast<QSslSocket*>(socket)->connectToHostEncrypted(address.toString(), port,
-                                                                 request.url.host());
+        static_cast<QSslSocket*>(socket)->connectToHostEncrypted(
+            address.toString(), port, request.url.host(QUrl::FullyEncoded));
     } else {
         socket->connectToHost(address, port);
     }
@@ -368,10 +368,8 @@ void HttpExchange::appendBody(const QByteArray& bytes) {
         return;
     }
     received.body += bytes.left(room);
-    if (request.truncateBody) {
-        received.truncated = true;
+    if (request.truncateBody)
         finish(std::nullopt);
-    }
 }
 
 void HttpExchange::finish(std::optional<HttpFailure> failure) {

@@ -16,9 +16,8 @@ namespace kiroa {
 
 struct HttpReply {
     int status = 0;
+    // At most the request's `maxBodyBytes`.
     QByteArray body;
-    // True when the body was cut at the request's `maxBodyBytes`.
-    bool truncated = false;
     // The "Location" header as sent, for following redirects by hand.
     QByteArray location{};
 };
