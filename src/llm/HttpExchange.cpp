@@ -4,8 +4,6 @@
 #include <QSslSocket>
 #include <QTcpSocket>
 
-#include <array>
-
 namespace kiroa {
 namespace {
 
@@ -55,20 +53,15 @@ QByteArray requestTarget(const QUrl& url) {
 }  // namespace
 
 bool isLocalAddress(const QHostAddress& given) {
-    static const std::array localNetworks = {
-        QHostAddress::parseSubnet(QStringLiteral("0.0.0.0/8")),
-        QHostAddress::parseSubnet(QStringLiteral("10.0.0.0/8")),
-        QHostAddress::parseSubnet(QStringLiteral("100.64.0.0/10")),
-        QHostAddress::parseSubnet(QStringLiteral("127.0.0.0/8")),
-        QHostAddress::parseSubnet(QStringLiteral("169.254.0.0/16")),
-        QHostAddress::parseSubnet(QStringLiteral("172.16.0.0/12")),
-        QHostAddress::parseSubnet(QStringLiteral("192.168.0.0/16")),
-        QHostAddress::parseSubnet(QStringLiteral("::/128")),
-        QHostAddress::parseSubnet(QStringLiteral("::1/128")),
-        QHostAddress::parseSubnet(QStringLiteral("fc00::/7")),
-        QHostAddress::parseSubnet(QStringLiteral("fe80::/10")),
-        QHostAddress::parseSubnet(QStringLiteral("fec0::/10")),
-    };
+    static const QList<std::pair<QHostAddress, int>> localNetworks = [] {
+        QList<std::pair<QHostAddress, int>> networks;
+        for (const char* network : {"0.0.0.0/8", "10.0.0.0/8", "100.64.0.0/10", "127.0.0.0/8",
+                                    "169.254.0.0/16", "172.16.0.0/12", "192.168.0.0/16", "::/128",
+                                    "::1/128", "fc00::/7", "fe80::/10", "fec0::/10"}) {
+            networks.append(QHostAddress::parseSubnet(QString::fromLatin1(network)));
+        }
+        return networks;
+    }();
     bool mapped = false;
     const quint32 ipv4 = given.toIPv4Address(&mapped);
     const QHostAddress address = mapped ? QHostAddress(ipv4) : given;
