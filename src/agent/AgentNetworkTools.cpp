@@ -69,7 +69,7 @@ QCoro::Task<ToolOutcome> AgentTools::fetchURL(QString url, CancellationTokenPtr 
     for (int redirects = 0;; ++redirects) {
         HttpExchangeRequest request{
             .url = target,
-            // Uncompressed, so the byte limit bounds what arrives.
+            // Plain bytes: nothing here inflates a compressed page.
             .headers = {{"User-Agent", "Mozilla/5.0 (Macintosh) Kiroa/1.0"},
                         {"Accept-Encoding", "identity"}},
             .maxBodyBytes = maxPageBytes,
