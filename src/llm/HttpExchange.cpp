@@ -81,6 +81,14 @@ HttpExchange::~HttpExchange() {
 }
 
 void HttpExchange::start() {
+    for (const auto& [name, value] : request.headers) {
+        // A line break would end the header and start another the caller never meant.
+        if (name.contains('\n') || name.contains('\r') || value.contains('\n') ||
+            value.contains('\r')) {
+            finish(HttpFailure::other);
+            return;
+        }
+    }
     const QString host = request.url.host(QUrl::FullyEncoded);
     auto useAddresses = [this](QList<QHostAddress> found) {
         if (request.refusesAddress) {

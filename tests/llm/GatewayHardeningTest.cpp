@@ -149,6 +149,16 @@ TEST(GatewayHardeningTest, BrokenConnectionsAndNonHttpAnswersAreReported) {
               u"API エラー: HTTP応答なし"_s);
 }
 
+TEST(GatewayHardeningTest, ACredentialWithALineBreakIsNeverSent) {
+    RawHttpServer gateway({.head = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}"});
+    AppConfig config;
+    config.gatewayBaseURL = gateway.url(u"/v1"_s);
+    config.gatewayToken = u"abc\r\nX-Injected: 1"_s;
+    ModelRouter::shared().configure(config);
+    EXPECT_EQ(transportKind(failureOf(OpenAIClient().chat(hello()))), TransportError::Kind::other);
+    EXPECT_EQ(gateway.connectionCount(), 0);
+}
+
 TEST(LocalAddressTest, ThisMachineAndTheLocalNetworksAreLocalThePublicInternetIsNot) {
     const struct {
         const char* address;
