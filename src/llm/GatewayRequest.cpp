@@ -11,7 +11,9 @@ namespace {
 
 // Before anything is cut from the body or shown, so no piece of the credential survives.
 QByteArray withoutSecret(QByteArray body, const QString& secret) {
-    return body.replace(secret.toUtf8(), "***");
+    const QByteArray pattern = secret.toUtf8();
+    body.replace(pattern, "***");
+    return body;
 }
 
 bool isRedirect(int status) {

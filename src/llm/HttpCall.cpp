@@ -42,6 +42,13 @@ namespace {
     throw TransportError(Kind::other);
 }
 
+// The parent of every exchange in flight, for the life of the process: a request still running
+// when the application ends stays owned.
+QObject& requestsInFlight() {
+    static QObject* const owner = new QObject();
+    return *owner;
+}
+
 }  // namespace
 
 QCoro::Task<HttpReply> sendHttp(HttpExchangeRequest request, HttpCallOptions options) {
@@ -51,7 +58,8 @@ QCoro::Task<HttpReply> sendHttp(HttpExchangeRequest request, HttpCallOptions opt
     // The coroutine resumes from inside the exchange's finished signal, so the exchange must not
     // be deleted synchronously.
     const std::unique_ptr<HttpExchange, void (*)(HttpExchange*)> exchange(
-        new HttpExchange(std::move(request)), [](HttpExchange* done) { done->deleteLater(); });
+        new HttpExchange(std::move(request), &requestsInFlight()),
+        [](HttpExchange* done) { done->deleteLater(); });
     HttpExchange* const raw = exchange.get();
 
     QTimer idle;

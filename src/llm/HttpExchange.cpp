@@ -388,7 +388,7 @@ void HttpExchange::finish(std::optional<HttpFailure> failure) {
     }
     if (failure)
         received = HttpReply{};
-    QMetaObject::invokeMethod(this, &HttpExchange::finished, Qt::QueuedConnection);
+    emit finished();
 }
 
 }  // namespace kiroa

@@ -80,7 +80,8 @@ public:
 signals:
     // Bytes went out or came in.
     void progressed();
-    // Emitted once, always from the event loop, never from inside start() or abort().
+    // Emitted once, at once, even from inside start() or abort(), so an aborted request is over
+    // when abort() returns. Whoever owns the exchange deletes it later, never from this signal.
     void finished();
 
 private:
