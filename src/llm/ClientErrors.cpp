@@ -18,8 +18,8 @@ OpenAIError OpenAIError::badResponse(const QString& message, int httpStatus) {
     return OpenAIError(Kind::badResponse, message, httpStatus);
 }
 
-OpenAIError OpenAIError::noAPIKey() {
-    return OpenAIError(Kind::noAPIKey, QString(), 0);
+OpenAIError OpenAIError::noAPIKey(const std::optional<QString>& configProblem) {
+    return OpenAIError(Kind::noAPIKey, configProblem.value_or(QString()), 0);
 }
 
 OpenAIError OpenAIError::fromFailedReply(const QByteArray& body, int httpStatus,
@@ -49,6 +49,8 @@ OpenAIError OpenAIError::withoutSecret(const QString& secret) const {
 
 QString OpenAIError::description() const {
     if (errorKind == Kind::noAPIKey) {
+        if (!errorMessage.isEmpty())
+            return errorMessage;
         return QStringLiteral(
             "サーバーに接続できませんでした。ネットワークを確認して、少し待ってからもう一度話しかけ"
             "てね");

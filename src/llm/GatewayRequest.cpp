@@ -25,7 +25,7 @@ bool isRedirect(int status) {
 QCoro::Task<QByteArray> postToGateway(GatewayPost post) {
     const LLMEndpoint endpoint = ModelRouter::shared().endpoint(post.role);
     if (endpoint.apiKey.isEmpty())
-        throw OpenAIError::noAPIKey();
+        throw OpenAIError::noAPIKey(endpoint.configProblem);
 
     const QUrl url(endpoint.baseURL + post.path, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
