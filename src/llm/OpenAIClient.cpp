@@ -154,6 +154,7 @@ QCoro::Task<QByteArray> OpenAIClient::generateImage(QString prompt, QString size
         .body = compact(body),
         .timeout = timeouts.image,
         .cancellation = cancellation,
+        .maxAnswerBytes = 32 * 1024 * 1024,
     };
     const QByteArray replyBody = co_await postToGateway(std::move(post));
     const QJsonArray data = parseObject(replyBody).value(u"data").toArray();
