@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+// Shared by the libFuzzer targets: turning the raw input into the values a reader takes, and
+// failing loudly when a reader breaks one of its promises.
+namespace kiroa::fuzz {
+
+inline QByteArray bytesOf(const std::uint8_t* data, std::size_t size) {
+    return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
+}
+
+// The input cut at the first "\n====\n": the part before and the part after (empty when the
+// separator is missing). Lets one input carry two files.
+std::pair<QByteArray, QByteArray> splitInTwo(const QByteArray& input);
+
+// Reports a broken promise with the values involved and aborts, so libFuzzer keeps the input.
+[[noreturn]] void fail(const char* what, const QString& detail = {});
+
+inline void check(bool condition, const char* what, const QString& detail = {}) {
+    if (!condition)
+        fail(what, detail);
+}
+
+}  // namespace kiroa::fuzz
