@@ -1,9 +1,10 @@
 // The body of a "/chat/completions" answer and everything read from its message: the tool calls,
-// the spoken reply of the "mascot_reply" format and the agent's plan.
+// the spoken reply of the "mascot_reply" format, the agent's plan and the memory notes.
 #include "FuzzInput.h"
 
 #include "agent/AgentMessages.h"
 #include "agent/AgentPrompts.h"
+#include "conversation/BackgroundPrompts.h"
 #include "conversation/ReplyParsing.h"
 #include "llm/ClientErrors.h"
 #include "llm/GatewayAnswers.h"
@@ -34,5 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 "the spoken reply is longer than the content", spoken.text);
     if (const std::optional<QStringList> plan = parsePlan(message))
         fuzz::check(!plan->isEmpty(), "an empty plan was accepted");
+    for (const QString& note : parseMemoryNotes(content)) {
+        fuzz::check(!note.isEmpty() && !note.contains(u'\n'),
+                    "a memory note is empty or spans lines", note);
+    }
     return 0;
 }

@@ -10,10 +10,8 @@ using namespace kiroa;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray input = fuzz::bytesOf(data, size);
 
-    if (const std::optional<ChatSession> decoded = decodeSession(input)) {
-        const std::optional<ChatSession> again = decodeSession(encodeSession(*decoded));
-        fuzz::check(again && *again == *decoded, "a session does not survive being written");
-    }
+    fuzz::checkSurvivesWriting(input, decodeSession, encodeSession,
+                               "a session does not survive being written");
 
     const test::TempHome home;
     home.write(QStringLiteral(".config/kiroa/chatlogs/E621E1F8-C36C-495A-93FC-0C247A3E6E5F.json"),

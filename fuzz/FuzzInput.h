@@ -28,4 +28,13 @@ inline void check(bool condition, const char* what, const QString& detail = {}) 
         fail(what, detail);
 }
 
+// Whatever `decode` makes of `bytes` must read back the same after `encode` wrote it.
+template <typename Decode, typename Encode>
+void checkSurvivesWriting(const QByteArray& bytes, Decode decode, Encode encode, const char* what) {
+    if (const auto decoded = decode(bytes)) {
+        const auto again = decode(encode(*decoded));
+        check(again && *again == *decoded, what);
+    }
+}
+
 }  // namespace kiroa::fuzz

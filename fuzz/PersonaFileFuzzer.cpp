@@ -12,10 +12,8 @@ using namespace kiroa;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray input = fuzz::bytesOf(data, size);
 
-    if (const std::optional<PersonaData> decoded = decodePersona(input)) {
-        const std::optional<PersonaData> again = decodePersona(encodePersona(*decoded));
-        fuzz::check(again && *again == *decoded, "a persona does not survive being written");
-    }
+    fuzz::checkSurvivesWriting(input, decodePersona, encodePersona,
+                               "a persona does not survive being written");
 
     const test::TempHome home;
     home.write(QStringLiteral(".config/kiroa/persona.json"), input);
