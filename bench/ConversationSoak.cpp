@@ -14,11 +14,13 @@
 #include <QFile>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// From the sanitizer runtime (g++ ships no header for it).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #else
 #include <malloc.h>
 #endif
 
+#include <cstddef>
 #include <cstdio>
 #include <ctime>
 
