@@ -1,10 +1,8 @@
 #include "agent/AgentTools.h"
 
 #include "agent/TextLength.h"
-#include "support/AtomicFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -66,10 +64,16 @@ QString AgentTools::rootFor(const QString& folder) {
 }
 
 AgentTools::AgentTools(const QString& root)
-    : rootPath(QDir::cleanPath(root)), rootPrefix(withTrailingSlash(rootPath)) {}
+    : rootPath(QDir::cleanPath(root)),
+      rootPrefix(withTrailingSlash(rootPath)),
+      folder(std::make_shared<const ConfinedFolder>(rootPath)) {}
 
 bool AgentTools::isInsideRoot(const QString& absolutePath) const {
     return isWithin(absolutePath, rootPath);
+}
+
+QStringList AgentTools::componentsOf(const QString& absolutePath) const {
+    return absolutePath.mid(rootPrefix.size()).split(u'/', Qt::SkipEmptyParts);
 }
 
 ToolResult<QString> AgentTools::resolve(const QString& path) const {
@@ -80,33 +84,9 @@ ToolResult<QString> AgentTools::resolve(const QString& path) const {
     const QString candidate = (trimmed.isEmpty() || trimmed == u"." || trimmed == u"/")
                                   ? rootPath
                                   : QDir::cleanPath(rootPath + u'/' + trimmed);
-    if (!isInsideRoot(candidate) || !linksStayInside(candidate))
+    if (!isInsideRoot(candidate) || folder->check(componentsOf(candidate)))
         return ToolError(ToolError::Kind::outside, path);
     return candidate;
-}
-
-// Follows the candidate's components from the root: every symbolic link met on the way must lead
-// to a place inside the root. A link that dangles or loops is refused too: writing through it
-// would create its target, wherever that is.
-bool AgentTools::linksStayInside(const QString& candidate) const {
-    const QString canonicalRoot = QFileInfo(rootPath).canonicalFilePath();
-    const QString realRoot = canonicalRoot.isEmpty() ? rootPath : canonicalRoot;
-    QString current = realRoot;
-    const QStringList components = candidate.mid(rootPrefix.size()).split(u'/', Qt::SkipEmptyParts);
-    for (const QString& component : components) {
-        current = withTrailingSlash(current) + component;
-        const QFileInfo info(current);
-        if (info.isSymLink()) {
-            // A link that leads nowhere (dangling, or a loop) has no canonical target.
-            const QString target = info.exists() ? info.canonicalFilePath() : QString();
-            if (target.isEmpty() || !isWithin(target, realRoot))
-                return false;
-            current = target;
-        } else if (!info.exists()) {
-            return true;
-        }
-    }
-    return true;
 }
 
 QString AgentTools::relativePath(const QString& absolutePath) const {
@@ -121,27 +101,21 @@ ToolResult<QString> AgentTools::listDir(const QString& path) const {
     const ToolResult<QString> resolved = resolve(path);
     if (!resolved.ok())
         return resolved;
-    const QFileInfo folder(resolved.value());
-    if (!folder.exists())
-        return ToolError(ToolError::Kind::notFound, path);
-    if (!folder.isDir())
-        return ToolError(ToolError::Kind::notDirectory, path);
-    if (!folder.isReadable())
-        return ToolError(ToolError::Kind::readFailed, path);
-
-    QFileInfoList entries =
-        QDir(resolved.value())
-            .entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+    auto listed = folder->list(componentsOf(resolved.value()));
+    if (const FileFailure* failure = std::get_if<FileFailure>(&listed))
+        return ToolError(*failure, path);
+    QList<ConfinedFolder::Entry>& entries = std::get<QList<ConfinedFolder::Entry>>(listed);
     if (entries.isEmpty())
         return QStringLiteral("(空ディレクトリ)");
-    std::sort(entries.begin(), entries.end(), [](const QFileInfo& a, const QFileInfo& b) {
-        return codePointLess(a.fileName(), b.fileName());
-    });
+    std::sort(entries.begin(), entries.end(),
+              [](const ConfinedFolder::Entry& a, const ConfinedFolder::Entry& b) {
+                  return codePointLess(a.name, b.name);
+              });
     QStringList lines;
-    for (const QFileInfo& entry : entries) {
-        const QString name = relativePath(withTrailingSlash(resolved.value()) + entry.fileName());
-        lines.append(entry.isDir() ? name + u'/'
-                                   : name + QStringLiteral(" (%1 bytes)").arg(entry.size()));
+    for (const ConfinedFolder::Entry& entry : entries) {
+        const QString name = relativePath(withTrailingSlash(resolved.value()) + entry.name);
+        lines.append(entry.isFolder ? name + u'/'
+                                    : name + QStringLiteral(" (%1 bytes)").arg(entry.size));
     }
     return lines.join(u'\n');
 }
@@ -150,36 +124,18 @@ ToolResult<QString> AgentTools::readFile(const QString& path) const {
     const ToolResult<QString> resolved = resolve(path);
     if (!resolved.ok())
         return resolved;
-    const QFileInfo info(resolved.value());
-    if (!info.exists())
-        return ToolError(ToolError::Kind::notFound, path);
-    if (info.isDir())
-        return ToolError(ToolError::Kind::isDirectory, path);
-    // Only regular files: opening a FIFO or a device could block the caller for good.
-    if (!info.isFile())
-        return ToolError(ToolError::Kind::readFailed, path);
-    if (info.size() > maxReadBytes)
-        return ToolError(ToolError::Kind::tooLarge, path);
-
-    QFile file(resolved.value());
-    if (!file.open(QIODevice::ReadOnly))
-        return ToolError(ToolError::Kind::readFailed, path);
-    const QByteArray bytes = file.read(maxReadBytes + 1);
-    if (bytes.size() > maxReadBytes)
-        return ToolError(ToolError::Kind::tooLarge, path);
-    return QString::fromUtf8(bytes);
+    const auto bytes = folder->read(componentsOf(resolved.value()), maxReadBytes);
+    if (const FileFailure* failure = std::get_if<FileFailure>(&bytes))
+        return ToolError(*failure, path);
+    return QString::fromUtf8(std::get<QByteArray>(bytes));
 }
 
-ToolResult<QString> AgentTools::writeResolved(const QString& absolutePath, const QString& path,
-                                              const QByteArray& bytes) const {
-    const QFileInfo target(absolutePath);
-    if (!QDir().mkpath(target.path()))
-        return ToolError(ToolError::Kind::createFolderFailed, path);
-    const QFileDevice::Permissions permissions =
-        target.exists() ? target.permissions() : documentPermissions;
-    if (!writeFileAtomically(absolutePath, bytes, permissions))
-        return ToolError(ToolError::Kind::writeFailed, path);
-    return absolutePath;
+ToolResult<bool> AgentTools::writeResolved(const QString& absolutePath, const QString& path,
+                                           const QByteArray& bytes) const {
+    const auto written = folder->write(componentsOf(absolutePath), bytes, documentPermissions);
+    if (const FileFailure* failure = std::get_if<FileFailure>(&written))
+        return ToolError(*failure, path);
+    return std::get<bool>(written);
 }
 
 ToolResult<QString> AgentTools::writeFile(const QString& path, const QString& content) const {
@@ -189,11 +145,10 @@ ToolResult<QString> AgentTools::writeFile(const QString& path, const QString& co
     const ToolResult<QString> resolved = resolve(path);
     if (!resolved.ok())
         return resolved;
-    const bool existed = QFileInfo::exists(resolved.value());
-    const ToolResult<QString> written = writeResolved(resolved.value(), path, content.toUtf8());
-    if (!written.ok())
-        return written;
-    return (existed ? QStringLiteral("上書き保存: ") : QStringLiteral("新規作成: ")) +
+    const ToolResult<bool> existed = writeResolved(resolved.value(), path, content.toUtf8());
+    if (!existed.ok())
+        return existed.error();
+    return (existed.value() ? QStringLiteral("上書き保存: ") : QStringLiteral("新規作成: ")) +
            relativePath(resolved.value()) + QStringLiteral(" (%1 文字)").arg(characters);
 }
 
@@ -201,8 +156,8 @@ ToolResult<QString> AgentTools::makeDir(const QString& path) const {
     const ToolResult<QString> resolved = resolve(path);
     if (!resolved.ok())
         return resolved;
-    if (!QDir().mkpath(resolved.value()))
-        return ToolError(ToolError::Kind::createFolderFailed, path);
+    if (const std::optional<FileFailure> failure = folder->makeDir(componentsOf(resolved.value())))
+        return ToolError(*failure, path);
     return QStringLiteral("ディレクトリ作成: ") + relativePath(resolved.value()) + u'/';
 }
 
@@ -210,7 +165,10 @@ ToolResult<QString> AgentTools::saveData(const QByteArray& data, const QString& 
     const ToolResult<QString> resolved = resolve(path);
     if (!resolved.ok())
         return resolved;
-    return writeResolved(resolved.value(), path, data);
+    const ToolResult<bool> written = writeResolved(resolved.value(), path, data);
+    if (!written.ok())
+        return written.error();
+    return resolved;
 }
 
 ToolOutcome AgentTools::runFileTool(const QString& name, const QString& arguments) const {

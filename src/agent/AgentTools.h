@@ -6,6 +6,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+
+#include <memory>
 
 #include <qcoro/qcorotask.h>
 
@@ -22,9 +25,11 @@ struct ToolOutcome {
 
 // The tools the model may call, confined to the folder `root`. Every path a tool receives is
 // taken relative to the root; a path that leaves it, lexically or through a symbolic link, is
-// refused before the file system is touched beyond the root. A tool run never throws: every
-// failure becomes a ToolOutcome. Used by the workspace agent (rooted at the workspace) and by the
-// conversation (rooted at the output folder).
+// refused before the file system is touched beyond the root. The files are reached through the
+// root held open (ConfinedFolder), so a link swapped in between the check and the use cannot lead
+// outside either. A tool run never throws: every failure becomes a ToolOutcome. Used by the
+// workspace agent (rooted at the workspace) and by the conversation (rooted at the output
+// folder). Copies share the held root.
 class AgentTools final {
 public:
     // `root` should already be absolute with its links resolved; it is cleaned lexically here.
@@ -61,15 +66,18 @@ public:
 
 private:
     bool isInsideRoot(const QString& absolutePath) const;
-    bool linksStayInside(const QString& candidate) const;
-    ToolResult<QString> writeResolved(const QString& absolutePath, const QString& path,
-                                      const QByteArray& bytes) const;
+    // The components below the root of a path resolve() gave.
+    QStringList componentsOf(const QString& absolutePath) const;
+    // Writes atomically, creating the folders; the value says whether the file existed.
+    ToolResult<bool> writeResolved(const QString& absolutePath, const QString& path,
+                                   const QByteArray& bytes) const;
     QCoro::Task<ToolOutcome> generateImage(QString prompt, QString filename, QString size,
                                            OpenAIClient client,
                                            CancellationTokenPtr cancellation) const;
 
     QString rootPath;
     QString rootPrefix;
+    std::shared_ptr<const ConfinedFolder> folder;
 };
 
 }  // namespace kiroa

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ConfinedFolder.h"
+
 #include <QString>
 
 #include <utility>
@@ -11,16 +13,7 @@ namespace kiroa {
 // argument exactly as it was sent.
 class ToolError final {
 public:
-    enum class Kind {
-        outside,
-        tooLarge,
-        notFound,
-        isDirectory,
-        notDirectory,
-        readFailed,
-        writeFailed,
-        createFolderFailed,
-    };
+    using Kind = FileFailure;
 
     ToolError(Kind kind, QString path) : errorKind(kind), errorPath(std::move(path)) {}
 

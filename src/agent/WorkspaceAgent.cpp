@@ -217,7 +217,8 @@ QCoro::Task<QString> WorkspaceAgent::run(QString task) {
         co_return QString();
     }
     if (!appConfig.hasCredentials()) {
-        appendLog(AgentLogEntry::Kind::error, OpenAIError::noAPIKey().description());
+        appendLog(AgentLogEntry::Kind::error,
+                  OpenAIError::noAPIKey(appConfig.fileProblem).description());
         co_return QString();
     }
 

@@ -2,12 +2,17 @@
 
 #include "persona/MascotCharacter.h"
 #include "support/AtomicFile.h"
+#include "support/Clock.h"
+#include "support/JsonFile.h"
 #include "support/JsonWriter.h"
+#include "support/StateFile.h"
 
-#include <QFile>
-#include <QJsonDocument>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QProcessEnvironment>
+
+#include <array>
+#include <utility>
 
 namespace kiroa {
 namespace {
@@ -24,34 +29,52 @@ std::optional<QString> nonEmptyString(const QJsonObject& object, QStringView key
     return value.toString();
 }
 
-void writeConfigFile(const AppPaths& paths, const QJsonObject& object) {
+void writeDefaultFile(const AppPaths& paths) {
     makePrivateDirectory(paths.configDir());
+    // A dangling link counts as a file: writing through it would create its target.
+    const QFileInfo existing(paths.configFile());
+    if (existing.exists() || existing.isSymLink())
+        return;
+    const QJsonObject object{
+        {QStringLiteral("gateway_base_url"), AppConfig::defaultGatewayBaseURL()},
+        {QStringLiteral("gateway_token"), QString()},
+        {QStringLiteral("persona_name"), QStringLiteral("キロア")},
+        {QStringLiteral("mascot_height"), 200},
+        {QStringLiteral("voice_hotkey"), QStringLiteral("rightCommand")},
+    };
     (void)writeFileAtomically(paths.configFile(), writeJson(object, JsonStyle::Pretty));
 }
 
-void writeDefaultFile(const AppPaths& paths) {
-    makePrivateDirectory(paths.configDir());
-    if (QFile::exists(paths.configFile()))
-        return;
-    writeConfigFile(paths,
-                    QJsonObject{
-                        {QStringLiteral("gateway_base_url"), AppConfig::defaultGatewayBaseURL()},
-                        {QStringLiteral("gateway_token"), QString()},
-                        {QStringLiteral("persona_name"), QStringLiteral("キロア")},
-                        {QStringLiteral("mascot_height"), 200},
-                        {QStringLiteral("voice_hotkey"), QStringLiteral("rightCommand")},
-                    });
+QString unreadableText(const AppPaths& paths) {
+    return QStringLiteral("設定ファイルを読み込めませんでした: ") + paths.configFile();
 }
 
-std::optional<QJsonObject> readConfigObject(const AppPaths& paths) {
-    QFile file(paths.configFile());
-    if (!file.open(QIODevice::ReadOnly))
+// The keys of the file this record reads, with the JSON type each must have.
+const std::array<std::pair<QStringView, QJsonValue::Type>, 10> knownKeys = {{
+    {u"openai_api_key", QJsonValue::String},
+    {u"gateway_base_url", QJsonValue::String},
+    {u"gateway_token", QJsonValue::String},
+    {u"character", QJsonValue::String},
+    {u"persona_name", QJsonValue::String},
+    {u"persona_prompt", QJsonValue::String},
+    {u"mascot_height", QJsonValue::Double},
+    {u"voice_hotkey", QJsonValue::String},
+    {u"voice_hints", QJsonValue::String},
+    {u"output_dir", QJsonValue::String},
+}};
+
+// What is wrong with a file that parsed: the known keys whose value has another type.
+std::optional<QString> wrongTypes(const QJsonObject& file, const AppPaths& paths) {
+    QStringList keys;
+    for (const auto& [key, type] : knownKeys) {
+        const QJsonValue value = file.value(key);
+        if (!value.isUndefined() && value.type() != type)
+            keys.append(key.toString());
+    }
+    if (keys.isEmpty())
         return std::nullopt;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return document.object();
+    return unreadableText(paths) + QStringLiteral("（型が正しくない項目: ") +
+           keys.join(QStringLiteral(", ")) + QStringLiteral("）");
 }
 
 void applyFile(AppConfig& config, const QJsonObject& file, const AppPaths& paths) {
@@ -79,6 +102,7 @@ void applyFile(AppConfig& config, const QJsonObject& file, const AppPaths& paths
         config.voiceHints = value;
     if (auto value = nonEmptyString(file, u"output_dir"))
         config.outputDir = paths.expandTilde(*value);
+    config.fileProblem = wrongTypes(file, paths);
 }
 
 }  // namespace
@@ -92,8 +116,16 @@ AppConfig AppConfig::load(const AppPaths& paths) {
 
     AppConfig config;
     config.outputDir = paths.home + QStringLiteral("/Kiroa");
-    if (const auto file = readConfigObject(paths))
-        applyFile(config, *file, paths);
+    const StateFileContent content = readStateFile(paths.configFile());
+    if (content.status != StateFileContent::Status::missing) {
+        const std::optional<QJsonObject> file = content.status == StateFileContent::Status::read
+                                                    ? parseJsonObject(content.bytes)
+                                                    : std::nullopt;
+        if (file)
+            applyFile(config, *file, paths);
+        else
+            config.fileProblem = unreadableText(paths);
+    }
 
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!config.apiKey) {
@@ -108,7 +140,14 @@ AppConfig AppConfig::load(const AppPaths& paths) {
 }
 
 void AppConfig::update(const QMap<QString, QVariant>& values, const AppPaths& paths) {
-    QJsonObject object = readConfigObject(paths).value_or(QJsonObject());
+    StateFile file(paths.configFile(), Clock::system());
+    QJsonObject object;
+    if (const std::optional<QByteArray> bytes = file.read()) {
+        if (std::optional<QJsonObject> parsed = parseJsonObject(*bytes))
+            object = std::move(*parsed);
+        else
+            file.markUnreadable();
+    }
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         if (it.value().isValid()) {
             object.insert(it.key(), QJsonValue::fromVariant(it.value()));
@@ -116,7 +155,8 @@ void AppConfig::update(const QMap<QString, QVariant>& values, const AppPaths& pa
             object.remove(it.key());
         }
     }
-    writeConfigFile(paths, object);
+    makePrivateDirectory(paths.configDir());
+    (void)file.write(writeJson(object, JsonStyle::Pretty));
 }
 
 bool AppConfig::hasCredentials() const {

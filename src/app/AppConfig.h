@@ -23,6 +23,10 @@ struct AppConfig {
     QString voiceHotkey = QStringLiteral("rightCommand");
     std::optional<QString> voiceHints;
     QString outputDir;
+    // Set when the configuration file is there but could not be read, or some of its values
+    // have the wrong type: the sentence to show, naming the file, in place of the one for a
+    // missing credential.
+    std::optional<QString> fileProblem;
 
     bool operator==(const AppConfig&) const = default;
 
@@ -30,11 +34,12 @@ struct AppConfig {
     static QString defaultGatewayBaseURL();
 
     // Never fails: a missing file is created from the template, anything unreadable falls back
-    // to the defaults.
+    // to the defaults (and sets fileProblem). Only a regular file of a sane size is read.
     static AppConfig load(const AppPaths& paths = AppPaths::forCurrentUser());
 
     // Merges `values` into the file: an invalid QVariant removes the key, anything else is set
-    // as its JSON value. Keys not named are kept. Failures are silent.
+    // as its JSON value. Keys not named are kept. A file that could not be read is kept beside
+    // (config.json.unreadable-<time>) before the new one is written. Failures are silent.
     static void update(const QMap<QString, QVariant>& values,
                        const AppPaths& paths = AppPaths::forCurrentUser());
 

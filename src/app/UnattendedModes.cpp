@@ -60,8 +60,10 @@ QCoro::Task<> runChatTaskMode(MascotState& state) {
         QStringLiteral("\n=== CHAT REPLY ===\n") + state.lastReply().value_or(QString()) + u'\n';
     if (state.lastArtifact())
         output += QStringLiteral("ARTIFACT: ") + *state.lastArtifact() + u'\n';
+    if (state.saveProblem())
+        output += *state.saveProblem() + u'\n';
     writeToStandardError(output);
-    QCoreApplication::exit(0);
+    QCoreApplication::exit(state.saveProblem() ? 1 : 0);
 }
 
 }  // namespace kiroa

@@ -22,7 +22,8 @@ QCoro::Task<> runAgentTaskMode(WorkspaceAgent& agent);
 
 // "KIROA_CHAT_TASK": sends the variable's text to `state` as one turn and waits for it, writes
 // "\n=== CHAT REPLY ===\n" + the reply + "\n" and, when the turn produced a file, "ARTIFACT: " +
-// its path + "\n" to standard error, then quits the application with status 0. No one is there
+// its path + "\n" to standard error, then quits the application with status 0. When the
+// conversation could not be saved, that line follows and the status is 1. No one is there
 // to answer a question the model asks, so each is cancelled and the turn goes on without it. Call
 // it from the running event loop.
 QCoro::Task<> runChatTaskMode(MascotState& state);

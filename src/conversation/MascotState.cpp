@@ -226,12 +226,18 @@ void MascotState::noteInteraction() {
 void MascotState::persistSession() {
     if (conversation.isEmpty())
         return;
-    chatLog.save(ChatSession{
+    const bool saved = chatLog.save(ChatSession{
         .id = session,
         .startedAt = sessionStartedAt,
         .updatedAt = clock.now(),
         .messages = conversation,
     });
+    std::optional<QString> problem;
+    if (!saved)
+        problem =
+            QStringLiteral("⚠️ 会話を保存できませんでした: ") + chatLog.dir();
+    if (replaceValue(unsaved, std::move(problem)))
+        emit saveProblemChanged();
 }
 
 void MascotState::resetConversation() {

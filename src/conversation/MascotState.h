@@ -74,6 +74,7 @@ class MascotState final : public QObject {
                    pendingQuestionChanged)
     Q_PROPERTY(int popTick READ popTick NOTIFY popTickChanged)
     Q_PROPERTY(bool isSleeping READ isSleeping NOTIFY isSleepingChanged)
+    Q_PROPERTY(std::optional<QString> saveProblem READ saveProblem NOTIFY saveProblemChanged)
 
 public:
     static constexpr int maxRounds = 16;
@@ -107,6 +108,8 @@ public:
     const std::optional<PendingQuestion>& pendingQuestion() const { return question; }
     int popTick() const { return pops; }
     bool isSleeping() const { return sleeping; }
+    // The line that says the conversation could not be saved; absent once a save succeeds.
+    const std::optional<QString>& saveProblem() const { return unsaved; }
 
     ExpressionStore& store() const { return sprites; }
     const AppConfig& config() const { return settings; }
@@ -198,6 +201,7 @@ signals:
     void pendingQuestionChanged();
     void popTickChanged();
     void isSleepingChanged();
+    void saveProblemChanged();
     // A turn's coroutine ended (finished, failed, cancelled or dropped).
     void turnEnded();
 
@@ -276,6 +280,7 @@ private:
     std::optional<PendingQuestion> question;
     int pops = 0;
     bool sleeping = false;
+    std::optional<QString> unsaved;
 
     bool greetingEnabled = true;
     bool strollRunning = false;

@@ -2,7 +2,7 @@
 
 #include "history/ChatSessionFile.h"
 #include "support/AtomicFile.h"
-#include "support/JsonFile.h"
+#include "support/StateFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,8 +19,10 @@ void sortNewestFirst(QList<ChatSession>& sessions) {
 }
 
 std::optional<ChatSession> readSession(const QString& path) {
-    const std::optional<QByteArray> bytes = readWholeFile(path);
-    return bytes ? decodeSession(*bytes) : std::nullopt;
+    const StateFileContent content = readStateFile(path);
+    if (content.status != StateFileContent::Status::read)
+        return std::nullopt;
+    return decodeSession(content.bytes);
 }
 
 }  // namespace
@@ -50,10 +52,11 @@ void ChatLogStore::reload() {
     emit sessionsChanged();
 }
 
-void ChatLogStore::save(const ChatSession& session) {
+bool ChatLogStore::save(const ChatSession& session) {
     if (session.messages.isEmpty())
-        return;
-    (void)writeFileAtomically(filePath(session.id), encodeSession(session));
+        return true;
+    makePrivateDirectory(folder);
+    const bool written = writeFileAtomically(filePath(session.id), encodeSession(session));
 
     const auto existing = std::find_if(list.begin(), list.end(),
                                        [&](const ChatSession& s) { return s.id == session.id; });
@@ -64,6 +67,7 @@ void ChatLogStore::save(const ChatSession& session) {
     }
     sortNewestFirst(list);
     emit sessionsChanged();
+    return written;
 }
 
 void ChatLogStore::deleteSession(const QUuid& id) {

@@ -18,8 +18,8 @@ OpenAIError OpenAIError::badResponse(const QString& message) {
     return OpenAIError(Kind::badResponse, message);
 }
 
-OpenAIError OpenAIError::noAPIKey() {
-    return OpenAIError(Kind::noAPIKey, QString());
+OpenAIError OpenAIError::noAPIKey(const std::optional<QString>& configProblem) {
+    return OpenAIError(Kind::noAPIKey, configProblem.value_or(QString()));
 }
 
 OpenAIError OpenAIError::fromFailedReply(const QByteArray& body, qsizetype excerptBytes) {
@@ -46,6 +46,8 @@ OpenAIError OpenAIError::withoutSecret(const QString& secret) const {
 
 QString OpenAIError::description() const {
     if (errorKind == Kind::noAPIKey) {
+        if (!errorMessage.isEmpty())
+            return errorMessage;
         return QStringLiteral(
             "サーバーに接続できませんでした。ネットワークを確認して、少し待ってからもう一度話しかけ"
             "てね");

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <exception>
+#include <optional>
 
 namespace kiroa {
 
@@ -24,7 +25,9 @@ public:
     enum class Kind { badResponse, noAPIKey };
 
     static OpenAIError badResponse(const QString& message);
-    static OpenAIError noAPIKey();
+    // No credential is configured; `configProblem` is the reason when the configuration file
+    // could not be read, and is then the description.
+    static OpenAIError noAPIKey(const std::optional<QString>& configProblem = std::nullopt);
     // The error for a reply whose status is not 200: the body's {"error": {"message"}} when it
     // has one, else fromBodyExcerpt(body, excerptBytes).
     static OpenAIError fromFailedReply(const QByteArray& body, qsizetype excerptBytes = 400);

@@ -11,7 +11,7 @@ namespace kiroa {
 QCoro::Task<QByteArray> postToGateway(GatewayPost post) {
     const LLMEndpoint endpoint = ModelRouter::shared().endpoint(post.role);
     if (endpoint.apiKey.isEmpty())
-        throw OpenAIError::noAPIKey();
+        throw OpenAIError::noAPIKey(endpoint.configProblem);
 
     const QUrl url(endpoint.baseURL + post.path, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();

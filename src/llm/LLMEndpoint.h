@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace kiroa {
 
 struct LLMEndpoint {
@@ -11,6 +13,8 @@ struct LLMEndpoint {
     QString apiKey;
     QString model;
     bool isGateway = true;
+    // Why the credential may be missing: the configuration file could not be read.
+    std::optional<QString> configProblem{};
 
     bool operator==(const LLMEndpoint&) const = default;
 };

@@ -18,17 +18,20 @@ void ModelRouter::configure(const AppConfig& config) {
     QMutexLocker locker(&lock);
     gatewayBaseURL = baseURL;
     gatewayToken = token;
+    configProblem = config.fileProblem;
 }
 
 LLMEndpoint ModelRouter::endpoint(ModelRole role) const {
     QString baseURL;
     QString token;
+    std::optional<QString> problem;
     {
         QMutexLocker locker(&lock);
         baseURL = gatewayBaseURL;
         token = gatewayToken;
+        problem = configProblem;
     }
-    return LLMEndpoint{baseURL, token, modelRoleName(role), true};
+    return LLMEndpoint{baseURL, token, modelRoleName(role), true, problem};
 }
 
 QList<std::pair<QString, QString>> ModelRouter::routingTable() const {

@@ -31,6 +31,7 @@ private:
     mutable QMutex lock;
     QString gatewayBaseURL;
     QString gatewayToken;
+    std::optional<QString> configProblem;
 };
 
 }  // namespace kiroa

@@ -138,7 +138,7 @@ ChatBubbleView::ChatBubbleView(MascotState& state, VoiceInput& voice, FileReveal
         scrollToBottom(true);
     });
     for (auto signal : {&MascotState::activityLogChanged, &MascotState::isThinkingChanged,
-                        &MascotState::pendingQuestionChanged}) {
+                        &MascotState::pendingQuestionChanged, &MascotState::saveProblemChanged}) {
         connect(&state, signal, this, [this] {
             rebuildMessages();
             updateInputRow();
@@ -430,6 +430,8 @@ void ChatBubbleView::rebuildStatus() {
         statusLayout->addWidget(iconLine(new Spinner(secondaryText()),
                                          QStringLiteral("聞き取り中…"),
                                          QStringLiteral("transcribingLine")));
+    } else if (const std::optional<QString>& problem = state.saveProblem()) {
+        statusLayout->addWidget(statusLine(*problem, QStringLiteral("saveProblem")));
     } else if (hint) {
         statusLayout->addWidget(statusLine(*hint, QStringLiteral("voiceHint")));
     }

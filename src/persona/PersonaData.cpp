@@ -36,14 +36,16 @@ bool isAbsent(const QJsonValue& value) {
     return value.isUndefined() || value.isNull();
 }
 
-std::optional<QStringList> decodeStringList(const QJsonValue& value) {
-    if (!value.isArray())
-        return std::nullopt;
-    QStringList list;
+// The string elements of an array; anything else in it, or a value that is no array, makes the
+// result incomplete.
+PartialRecord<QStringList> decodeStringList(const QJsonValue& value) {
+    PartialRecord<QStringList> list;
+    list.complete = value.isArray();
     for (const QJsonValue& element : value.toArray()) {
-        if (!element.isString())
-            return std::nullopt;
-        list.append(element.toString());
+        if (element.isString())
+            list.value.append(element.toString());
+        else
+            list.complete = false;
     }
     return list;
 }
@@ -57,15 +59,14 @@ std::optional<DreamEntry> decodeDream(const QJsonValue& value) {
     return DreamEntry{*date, dream.toString()};
 }
 
-std::optional<QList<DreamEntry>> decodeDreamLog(const QJsonValue& value) {
-    if (!value.isArray())
-        return std::nullopt;
-    QList<DreamEntry> log;
+PartialRecord<QList<DreamEntry>> decodeDreamLog(const QJsonValue& value) {
+    PartialRecord<QList<DreamEntry>> log;
+    log.complete = value.isArray();
     for (const QJsonValue& element : value.toArray()) {
-        std::optional<DreamEntry> entry = decodeDream(element);
-        if (!entry)
-            return std::nullopt;
-        log.append(std::move(*entry));
+        if (std::optional<DreamEntry> entry = decodeDream(element))
+            log.value.append(std::move(*entry));
+        else
+            log.complete = false;
     }
     return log;
 }
@@ -87,35 +88,34 @@ QByteArray encodePersona(const PersonaData& persona) {
     return writeJson(object, JsonStyle::Pretty);
 }
 
-std::optional<PersonaData> decodePersona(const QByteArray& bytes) {
+PartialRecord<PersonaData> decodePersona(const QByteArray& bytes) {
+    PartialRecord<PersonaData> persona;
     const std::optional<QJsonObject> parsed = parseJsonObject(bytes);
-    if (!parsed)
-        return std::nullopt;
+    if (!parsed) {
+        persona.complete = false;
+        return persona;
+    }
     const QJsonObject& object = *parsed;
 
-    PersonaData persona;
     for (const auto& [key, field] : textFields) {
         const QJsonValue value = object.value(key);
-        if (isAbsent(value))
-            continue;
-        if (!value.isString())
-            return std::nullopt;
-        persona.*field = value.toString();
+        if (value.isString())
+            persona.value.*field = value.toString();
+        else if (!isAbsent(value))
+            persona.complete = false;
     }
     for (const auto& [key, field] : listFields) {
         const QJsonValue value = object.value(key);
         if (isAbsent(value))
             continue;
-        std::optional<QStringList> list = decodeStringList(value);
-        if (!list)
-            return std::nullopt;
-        persona.*field = std::move(*list);
+        PartialRecord<QStringList> list = decodeStringList(value);
+        persona.value.*field = std::move(list.value);
+        persona.complete = persona.complete && list.complete;
     }
     if (const QJsonValue value = object.value(dreamLogKey); !isAbsent(value)) {
-        std::optional<QList<DreamEntry>> log = decodeDreamLog(value);
-        if (!log)
-            return std::nullopt;
-        persona.dreamLog = std::move(*log);
+        PartialRecord<QList<DreamEntry>> log = decodeDreamLog(value);
+        persona.value.dreamLog = std::move(log.value);
+        persona.complete = persona.complete && log.complete;
     }
     return persona;
 }

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "support/JsonFile.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
-
-#include <optional>
 
 namespace kiroa {
 
@@ -39,9 +39,10 @@ struct PersonaData {
 // ISO-8601 UTC text with whole seconds.
 QByteArray encodePersona(const PersonaData& persona);
 
-// Any key may be missing (or null) and then keeps its default. A key of the wrong JSON type, a
-// dream entry without its "date" or "dream", or a date that is not ISO-8601 text makes the whole
-// file unreadable: nullopt.
-std::optional<PersonaData> decodePersona(const QByteArray& bytes);
+// Read field by field: a key that is missing or null keeps its default; a key of the wrong JSON
+// type keeps its default too, a list element of the wrong type, a dream entry without its "date"
+// or "dream" or with a date that is not ISO-8601 text is left out, and each of these makes the
+// result incomplete. Bytes that are no JSON object give the defaults, incomplete.
+PartialRecord<PersonaData> decodePersona(const QByteArray& bytes);
 
 }  // namespace kiroa

@@ -1,19 +1,18 @@
 #include "persona/PersonaStore.h"
 
-#include "support/AtomicFile.h"
 #include "support/Clock.h"
-#include "support/JsonFile.h"
 #include "support/RandomSource.h"
 
 namespace kiroa {
 
 PersonaStore::PersonaStore(AppPaths paths, const Clock& clock, RandomSource& random,
                            QObject* parent)
-    : QObject(parent), paths(std::move(paths)), clock(clock), random(random) {
-    if (const std::optional<QByteArray> bytes = readWholeFile(filePath())) {
-        if (std::optional<PersonaData> decoded = decodePersona(*bytes))
-            record = std::move(*decoded);
-    }
+    : QObject(parent),
+      clock(clock),
+      random(random),
+      file(paths.inConfigDir(QStringLiteral("persona.json")), clock) {
+    if (std::optional<PersonaData> loaded = file.readRecord(decodePersona))
+        record = std::move(*loaded);
 }
 
 PersonaStore::~PersonaStore() = default;
@@ -25,8 +24,8 @@ void PersonaStore::setData(const PersonaData& data) {
     emit dataChanged();
 }
 
-void PersonaStore::save() const {
-    (void)writeFileAtomically(filePath(), encodePersona(record));
+void PersonaStore::save() {
+    (void)file.write(encodePersona(record));
 }
 
 std::optional<QString> PersonaStore::promptBlock() const {
@@ -111,10 +110,6 @@ const QList<IdleGreeting>& PersonaStore::idleGreetings() {
          QStringLiteral("cheer")},
     };
     return greetings;
-}
-
-QString PersonaStore::filePath() const {
-    return paths.inConfigDir(QStringLiteral("persona.json"));
 }
 
 }  // namespace kiroa

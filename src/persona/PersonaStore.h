@@ -2,6 +2,7 @@
 
 #include "persona/PersonaData.h"
 #include "support/AppPaths.h"
+#include "support/StateFile.h"
 
 #include <QList>
 #include <QObject>
@@ -34,7 +35,9 @@ public:
     static constexpr qsizetype maxDreams = 30;
     static constexpr qsizetype maxMemoryNotes = 8;
 
-    // Loads the persona file; anything missing or unreadable leaves the defaults. Never fails.
+    // Loads the persona file field by field; whatever is missing or unreadable keeps its default.
+    // A file that could not be read whole is kept beside (persona.json.unreadable-<time>) before
+    // the first save replaces it. Never fails.
     explicit PersonaStore(AppPaths paths, const Clock& clock, RandomSource& random,
                           QObject* parent = nullptr);
     ~PersonaStore() override;
@@ -45,7 +48,7 @@ public:
 
     // Writes the whole record to the persona file, atomically and owner-only. Failures are
     // silent: the record in memory stays authoritative.
-    void save() const;
+    void save();
 
     // The persona lines for the system prompt, or nullopt when nothing is known.
     std::optional<QString> promptBlock() const;
@@ -65,11 +68,9 @@ signals:
     void dataChanged();
 
 private:
-    QString filePath() const;
-
-    AppPaths paths;
     const Clock& clock;
     RandomSource& random;
+    StateFile file;
     PersonaData record;
 };
 

@@ -1,6 +1,5 @@
 #include "persona/SleepManager.h"
 
-#include "support/AtomicFile.h"
 #include "support/Clock.h"
 #include "support/IsoDate.h"
 #include "support/JsonFile.h"
@@ -16,10 +15,6 @@ namespace kiroa {
 namespace {
 
 constexpr double offerGapSeconds = 90 * 60;
-
-QString sleepFilePath(const AppPaths& paths) {
-    return paths.inConfigDir(QStringLiteral("sleep.json"));
-}
 
 void insertDate(QJsonObject& object, const QString& key, const std::optional<QDateTime>& date) {
     if (date)
@@ -41,15 +36,6 @@ QByteArray encodeState(const SleepManager::State& state) {
     return writeJson(object, JsonStyle::Compact);
 }
 
-// Reads an optional date: missing or null leaves `date` absent. Returns false when the value is
-// there but is no ISO-8601 date.
-bool readOptionalDate(const QJsonValue& value, std::optional<QDateTime>& date) {
-    if (value.isUndefined() || value.isNull())
-        return true;
-    date = isoDateValue(value);
-    return date.has_value();
-}
-
 std::optional<int> wholeNumber(const QJsonValue& value) {
     if (!value.isDouble())
         return std::nullopt;
@@ -60,54 +46,68 @@ std::optional<int> wholeNumber(const QJsonValue& value) {
     return int(number);
 }
 
-std::optional<SleepManager::State> decodeState(const QByteArray& bytes) {
-    const std::optional<QJsonObject> parsed = parseJsonObject(bytes);
-    if (!parsed)
-        return std::nullopt;
-    const QJsonObject& object = *parsed;
-
-    const std::optional<int> conversations =
-        wholeNumber(object.value(u"conversationsSinceLastSleep"));
-    const std::optional<QDateTime> launchDate = isoDateValue(object.value(u"launchDate"));
-    const QJsonValue sleepOffered = object.value(u"sleepOffered");
-    const QJsonValue isSleeping = object.value(u"isSleeping");
-    if (!conversations || !launchDate || !sleepOffered.isBool() || !isSleeping.isBool())
-        return std::nullopt;
-
-    SleepManager::State state{
-        .conversationsSinceLastSleep = *conversations,
-        .launchDate = *launchDate,
-        .sleepOffered = sleepOffered.toBool(),
-        .isSleeping = isSleeping.toBool(),
-    };
-    const std::pair<QStringView, std::optional<QDateTime> SleepManager::State::*> dates[] = {
-        {u"lastSleepEnd", &SleepManager::State::lastSleepEnd},
-        {u"lastOfferedAt", &SleepManager::State::lastOfferedAt},
-        {u"sleepStartedAt", &SleepManager::State::sleepStartedAt},
-    };
-    for (const auto& [key, field] : dates) {
-        if (!readOptionalDate(object.value(key), state.*field))
-            return std::nullopt;
-    }
-    const QJsonValue dream = object.value(u"pendingDream");
-    if (dream.isString()) {
-        state.pendingDream = dream.toString();
-    } else if (!dream.isUndefined() && !dream.isNull()) {
-        return std::nullopt;
-    }
-    return state;
+bool isAbsent(const QJsonValue& value) {
+    return value.isUndefined() || value.isNull();
 }
 
-std::optional<SleepManager::State> readState(const QString& path) {
-    const std::optional<QByteArray> bytes = readWholeFile(path);
-    return bytes ? decodeState(*bytes) : std::nullopt;
+// Sets `field` from `value` when `decode` accepts it; a value that is there but not accepted
+// makes `state` incomplete and leaves the field as it was.
+template <typename Field, typename Decode>
+void readField(PartialRecord<SleepManager::State>& state, Field& field, const QJsonValue& value,
+               Decode decode) {
+    if (isAbsent(value))
+        return;
+    if (auto decoded = decode(value))
+        field = std::move(*decoded);
+    else
+        state.complete = false;
+}
+
+std::optional<bool> boolean(const QJsonValue& value) {
+    return value.isBool() ? std::optional(value.toBool()) : std::nullopt;
+}
+
+std::optional<std::optional<QDateTime>> optionalDate(const QJsonValue& value) {
+    if (const std::optional<QDateTime> date = isoDateValue(value))
+        return std::optional(*date);
+    return std::nullopt;
+}
+
+std::optional<std::optional<QString>> optionalText(const QJsonValue& value) {
+    if (value.isString())
+        return std::optional(value.toString());
+    return std::nullopt;
+}
+
+PartialRecord<SleepManager::State> decodeState(const QByteArray& bytes) {
+    PartialRecord<SleepManager::State> state;
+    const std::optional<QJsonObject> parsed = parseJsonObject(bytes);
+    if (!parsed) {
+        state.complete = false;
+        return state;
+    }
+    const QJsonObject& object = *parsed;
+    SleepManager::State& fields = state.value;
+    readField(state, fields.conversationsSinceLastSleep,
+              object.value(u"conversationsSinceLastSleep"), wholeNumber);
+    readField(state, fields.launchDate, object.value(u"launchDate"), isoDateValue);
+    readField(state, fields.sleepOffered, object.value(u"sleepOffered"), boolean);
+    readField(state, fields.isSleeping, object.value(u"isSleeping"), boolean);
+    readField(state, fields.lastSleepEnd, object.value(u"lastSleepEnd"), optionalDate);
+    readField(state, fields.lastOfferedAt, object.value(u"lastOfferedAt"), optionalDate);
+    readField(state, fields.sleepStartedAt, object.value(u"sleepStartedAt"), optionalDate);
+    readField(state, fields.pendingDream, object.value(u"pendingDream"), optionalText);
+    return state;
 }
 
 }  // namespace
 
-SleepManager::SleepManager(AppPaths paths, const Clock& clock, QTimeZone zone)
-    : paths(std::move(paths)), clock(clock), zone(std::move(zone)) {
-    current = readState(sleepFilePath(this->paths)).value_or(State{});
+SleepManager::SleepManager(const AppPaths& paths, const Clock& clock, QTimeZone zone)
+    : clock(clock),
+      zone(std::move(zone)),
+      file(paths.inConfigDir(QStringLiteral("sleep.json")), clock) {
+    if (std::optional<State> loaded = file.readRecord(decodeState))
+        current = std::move(*loaded);
     const QDateTime now = clock.now();
     current.launchDate = now;
     if (current.isSleeping && current.sleepStartedAt &&
@@ -174,8 +174,8 @@ bool SleepManager::isNightTime(const QDateTime& date) const {
     return hour < 6 || hour > 22;
 }
 
-void SleepManager::save() const {
-    (void)writeFileAtomically(sleepFilePath(paths), encodeState(current));
+void SleepManager::save() {
+    (void)file.write(encodeState(current));
 }
 
 double SleepManager::secondsSince(const QDateTime& date) const {

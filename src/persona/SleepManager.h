@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/AppPaths.h"
+#include "support/StateFile.h"
 #include "support/TokyoTime.h"
 
 #include <QDateTime>
@@ -38,9 +39,10 @@ public:
     // A sleep that began this long ago without completing is closed at launch.
     static constexpr qint64 staleSleepSeconds = 8 * 3600;
 
-    // Loads the sleep file (defaults when it is missing or unreadable), starts a new awake time,
-    // closes a stale sleep and writes the state back.
-    SleepManager(AppPaths paths, const Clock& clock, QTimeZone zone = tokyoTimeZone());
+    // Loads the sleep file field by field (a field that is missing or unreadable keeps its
+    // default), starts a new awake time, closes a stale sleep and writes the state back. A file
+    // that could not be read whole is kept beside (sleep.json.unreadable-<time>) first.
+    SleepManager(const AppPaths& paths, const Clock& clock, QTimeZone zone = tokyoTimeZone());
     Q_DISABLE_COPY_MOVE(SleepManager)
 
     const State& state() const { return current; }
@@ -56,14 +58,14 @@ public:
     bool isNightTime(const QDateTime& date) const;
 
     // Writes the state atomically; failures are silent and the state in memory stays.
-    void save() const;
+    void save();
 
 private:
     double secondsSince(const QDateTime& date) const;
 
-    AppPaths paths;
     const Clock& clock;
     QTimeZone zone;
+    StateFile file;
     State current;
 };
 

@@ -2,17 +2,9 @@
 
 #include "support/IsoDate.h"
 
-#include <QFile>
 #include <QJsonDocument>
 
 namespace kiroa {
-
-std::optional<QByteArray> readWholeFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
-}
 
 std::optional<QJsonObject> parseJsonObject(const QByteArray& bytes) {
     QJsonParseError error;

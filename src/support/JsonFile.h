@@ -9,8 +9,13 @@
 
 namespace kiroa {
 
-// The whole content of a file; nullopt when it cannot be opened.
-std::optional<QByteArray> readWholeFile(const QString& path);
+// A record read field by field: `value` holds every field that could be read (the others keep
+// their defaults); `complete` is false when something present in the file had to be left out.
+template <typename T>
+struct PartialRecord {
+    T value{};
+    bool complete = true;
+};
 
 // The object `bytes` hold; nullopt when they are not valid JSON or not an object.
 std::optional<QJsonObject> parseJsonObject(const QByteArray& bytes);

@@ -166,7 +166,7 @@ QCoro::Task<bool> VoiceInput::requestPermission() {
 QCoro::Task<QString> VoiceInput::transcribe(QString filePath) {
     const LLMEndpoint endpoint = ModelRouter::shared().endpoint(ModelRole::transcribe);
     if (endpoint.apiKey.isEmpty())
-        throw OpenAIError::noAPIKey();
+        throw OpenAIError::noAPIKey(endpoint.configProblem);
 
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))

@@ -1,9 +1,15 @@
 #include "WorkspaceFolder.h"
 #include "agent/AgentTools.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include <unistd.h>
 
 namespace kiroa {
 namespace {
@@ -129,6 +135,64 @@ TEST(SandboxRoot, TheRootPrefixEndsWithASlash) {
     const QString sibling = tools.root() + QStringLiteral("x/secret.txt");
     EXPECT_EQ(tools.relativePath(sibling), sibling);
     EXPECT_EQ(tools.relativePath(tools.root()), QStringLiteral("."));
+}
+
+// Another process swaps a link inside the workspace between a folder inside and one outside,
+// as fast as it can, while the file tools run through it.
+TEST(SandboxRace, ALinkSwappedDuringTheToolsNeverLeadsOutside) {
+    test::WorkspaceFolder workspace;
+    workspace.write(QStringLiteral("inside/secret.txt"), "inside");
+    workspace.home().write(QStringLiteral("outside/outside-only.txt"), "outside");
+    const QDir outside(workspace.outside());
+    const QStringList outsideBefore =
+        outside.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QByteArray swap = QFile::encodeName(workspace.path(QStringLiteral("swap")));
+    const QByteArray staging = QFile::encodeName(workspace.path(QStringLiteral(".swap-next")));
+    const QByteArray targets[] = {QFile::encodeName(workspace.path(QStringLiteral("inside"))),
+                                  QFile::encodeName(workspace.outside())};
+    ASSERT_EQ(::symlink(targets[0].constData(), swap.constData()), 0);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> swaps{0};
+    std::thread swapper([&] {
+        for (int i = 1; !stop; ++i) {
+            ::unlink(staging.constData());
+            if (::symlink(targets[i % 2].constData(), staging.constData()) == 0 &&
+                ::rename(staging.constData(), swap.constData()) == 0)
+                ++swaps;
+        }
+    });
+
+    const AgentTools tools(workspace.root());
+    int readsInside = 0;
+    int readsOutside = 0;
+    int listingsOutside = 0;
+    int writesInside = 0;
+    for (int i = 0; i < 1000; ++i) {
+        const ToolResult<QString> read = tools.readFile(QStringLiteral("swap/secret.txt"));
+        if (read.ok())
+            ++(read.value() == u"inside" ? readsInside : readsOutside);
+        const ToolResult<QString> listed = tools.listDir(QStringLiteral("swap"));
+        if (listed.ok() && listed.value().contains(u"outside-only.txt"))
+            ++listingsOutside;
+        if (tools.writeFile(QStringLiteral("swap/w%1.txt").arg(i), QStringLiteral("x")).ok())
+            ++writesInside;
+        (void)tools.makeDir(QStringLiteral("swap/d%1").arg(i));
+        (void)tools.saveData("png", QStringLiteral("swap/i%1.png").arg(i));
+    }
+    stop = true;
+    swapper.join();
+
+    EXPECT_EQ(readsOutside, 0);
+    EXPECT_EQ(listingsOutside, 0);
+    const QStringList outsideAfter =
+        outside.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_EQ(outsideAfter.size() - outsideBefore.size(), 0) << "entries created outside";
+    EXPECT_EQ(workspace.home().read(QStringLiteral("outside/secret.txt")), "secret");
+    // The race did run, and the tools still worked whenever the link pointed inside.
+    EXPECT_GT(swaps.load(), 100);
+    EXPECT_GT(readsInside, 0);
+    EXPECT_GT(writesInside, 0);
 }
 
 }  // namespace

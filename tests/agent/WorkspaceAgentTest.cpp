@@ -511,6 +511,14 @@ TEST_F(WorkspaceAgentTest, ARunNeedsAWorkspaceACredentialAndNoOtherRun) {
     EXPECT_TRUE(expressions.isEmpty());
     EXPECT_TRUE(gateway.requests().isEmpty());
 
+    // Missing because the configuration file could not be read: the file is named instead.
+    config.fileProblem = u"設定ファイルを読み込めませんでした: /home/u/.config/kiroa/config.json"_s;
+    auto unreadableConfig = makeAgent();
+    unreadableConfig->setWorkspace(workspace.root());
+    EXPECT_EQ(runTask(unreadableConfig->run(u"x"_s)), QString());
+    EXPECT_EQ(unreadableConfig->log().last().text, *config.fileProblem);
+    config.fileProblem.reset();
+
     ScriptedReply slowPlan = noPlan();
     slowPlan.delay = 300ms;
     gateway.enqueue(chatPath, slowPlan);

@@ -1,7 +1,9 @@
 #include "app/AppConfig.h"
+#include "support/HostileFiles.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempHome.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -58,6 +60,7 @@ TEST_F(AppConfigTest, MissingFileIsCreatedFromTheTemplate) {
     EXPECT_EQ(config.mascotHeight, 200.0);
     EXPECT_EQ(config.voiceHotkey, QStringLiteral("rightCommand"));
     EXPECT_EQ(config.outputDir, home.path(QStringLiteral("Kiroa")));
+    EXPECT_FALSE(config.fileProblem);
 }
 
 TEST_F(AppConfigTest, UnusableFilesGiveDefaultsAndStayUntouched) {
@@ -65,8 +68,41 @@ TEST_F(AppConfigTest, UnusableFilesGiveDefaultsAndStayUntouched) {
          {QByteArray("[1, 2]"), QByteArray("{broken"), QByteArray("\"text\"")}) {
         AppConfig expected;
         expected.outputDir = home.path(QStringLiteral("Kiroa"));
+        expected.fileProblem =
+            QStringLiteral("設定ファイルを読み込めませんでした: ") + home.path(configPath);
         EXPECT_EQ(loadWith(file), expected) << file.constData();
         EXPECT_EQ(home.read(configPath), file);
+    }
+}
+
+TEST_F(AppConfigTest, AConfigurationThatIsNoRegularFileIsNeitherReadNorWrittenThrough) {
+    const QString path = home.path(configPath);
+    const QString outside = home.path(QStringLiteral("elsewhere/config.json"));
+    struct Case {
+        const char* name;
+        void (*make)(const QString& path, const QString& outside);
+    };
+    const Case cases[] = {
+        {"a dangling link",
+         [](const QString& path, const QString& outside) { QFile::link(outside, path); }},
+        {"a link to /dev/zero",
+         [](const QString& path, const QString&) {
+             QFile::link(QStringLiteral("/dev/zero"), path);
+         }},
+        {"a FIFO", [](const QString& path, const QString&) { test::makeFifo(path); }},
+        {"a folder", [](const QString& path, const QString&) { QDir().mkpath(path); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(home.path(QStringLiteral(".config"))).removeRecursively();
+        QDir().mkpath(home.path(QStringLiteral(".config/kiroa")));
+        c.make(path, outside);
+        std::optional<AppConfig> config;
+        ASSERT_TRUE(test::finishesWithin([&] { config = AppConfig::load(home.paths()); }, path));
+        EXPECT_FALSE(config->gatewayBaseURL);
+        EXPECT_EQ(config->fileProblem,
+                  QStringLiteral("設定ファイルを読み込めませんでした: ") + path);
+        EXPECT_FALSE(QFile::exists(outside));
     }
 }
 
@@ -84,6 +120,11 @@ TEST_F(AppConfigTest, KeysOfTheWrongTypeOrEmptyAreIgnored) {
     EXPECT_EQ(config.personaName, QStringLiteral("キロア"));
     EXPECT_EQ(config.mascotHeight, 200.0);
     EXPECT_EQ(config.outputDir, home.path(QStringLiteral("Kiroa")));
+    // Empty strings are fine; the wrong types are named.
+    EXPECT_EQ(config.fileProblem,
+              QStringLiteral("設定ファイルを読み込めませんでした: ") + home.path(configPath) +
+                  QStringLiteral("（型が正しくない項目: gateway_base_url, persona_prompt, "
+                                 "mascot_height）"));
 }
 
 TEST_F(AppConfigTest, EveryKeySetsItsField) {
@@ -170,10 +211,14 @@ TEST_F(AppConfigTest, UpdateRemovesExactlyOneKeyAndKeepsTheRest) {
     EXPECT_EQ(modeOf(home.path(configPath)), 0600u);
 }
 
-TEST_F(AppConfigTest, UpdateReplacesANonObjectFile) {
+TEST_F(AppConfigTest, UpdateReplacesANonObjectFileAfterKeepingItBeside) {
     home.write(configPath, "[1, 2, 3]");
     AppConfig::update({{QStringLiteral("persona_name"), QStringLiteral("ミミ")}}, home.paths());
     EXPECT_EQ(home.read(configPath), "{\n  \"persona_name\" : \"ミミ\"\n}");
+    const QStringList kept = QDir(home.path(QStringLiteral(".config/kiroa")))
+                                 .entryList({QStringLiteral("config.json.unreadable-*")});
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(home.read(QStringLiteral(".config/kiroa/") + kept[0]), "[1, 2, 3]");
 }
 
 TEST_F(AppConfigTest, UpdateCreatesTheFolderOwnerOnly) {

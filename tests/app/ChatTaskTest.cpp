@@ -76,9 +76,7 @@ protected:
             return {};
         }
         const int port = home.read(QStringLiteral("gateway/port.txt")).toInt();
-        home.write(
-            QStringLiteral(".config/kiroa/config.json"),
-            json(QJsonObject{{QStringLiteral("gateway_token"), QStringLiteral("secret-token")}}));
+        home.write(QStringLiteral(".config/kiroa/config.json"), configFile);
 
         QProcess kiroa;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -93,7 +91,7 @@ protected:
         kiroa.start(QStringLiteral(KIROA_EXECUTABLE), {});
         EXPECT_TRUE(kiroa.waitForFinished(30000));
         EXPECT_EQ(kiroa.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(kiroa.exitCode(), 0);
+        exitCode = kiroa.exitCode();
         return QString::fromUtf8(kiroa.readAllStandardError());
     }
 
@@ -128,6 +126,10 @@ protected:
 
     test::TempHome home;
     QProcess gateway;
+    QByteArray configFile =
+        json(QJsonObject{{QStringLiteral("gateway_token"), QStringLiteral("secret-token")}});
+    // The status `kiroa` ended with.
+    int exitCode = -1;
 };
 
 TEST_F(ChatTask, OneUnattendedTurnWritesTheFileAndPrintsTheReply) {
@@ -141,6 +143,7 @@ TEST_F(ChatTask, OneUnattendedTurnWritesTheFileAndPrintsTheReply) {
     const QString menu = home.path(QStringLiteral("Kiroa/menu.html"));
     EXPECT_EQ(printed, QStringLiteral("\n=== CHAT REPLY ===\nmenu.html を作ったよ！\nARTIFACT: ") +
                            menu + u'\n');
+    EXPECT_EQ(exitCode, 0);
     EXPECT_FALSE(printed.contains(QStringLiteral("secret-token")));
     EXPECT_EQ(QString::fromUtf8(home.read(QStringLiteral("Kiroa/menu.html"))),
               QStringLiteral("<h1>カフェのメニュー</h1>"));
@@ -165,9 +168,47 @@ TEST_F(ChatTask, AQuestionNobodyCanAnswerIsCancelledAndTheTurnGoesOn) {
              spokenReply(QStringLiteral("じゃあ、おまかせで考えるね"))});
 
     EXPECT_EQ(printed, QStringLiteral("\n=== CHAT REPLY ===\nじゃあ、おまかせで考えるね\n"));
+    EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(sentMessages(1).last().toObject().value(u"content").toString(),
               QStringLiteral("（キャンセルされました）"));
     EXPECT_EQ(storedMessages().size(), 2);
+}
+
+TEST_F(ChatTask, AConversationThatCouldNotBeSavedIsPrintedAndEndsWithStatusOne) {
+    home.write(QStringLiteral(".config/kiroa/chatlogs"), "a file in the way");
+    const QString printed = run(QStringLiteral("ねえ"), {spokenReply(QStringLiteral("はーい"))});
+    EXPECT_EQ(
+        printed,
+        QStringLiteral(
+            "\n=== CHAT REPLY ===\nはーい\n⚠️ 会話を保存できませんでした: ") +
+            home.path(QStringLiteral(".config/kiroa/chatlogs")) + u'\n');
+    EXPECT_EQ(exitCode, 1);
+}
+
+TEST_F(ChatTask, AConfigurationFileThatCannotBeReadIsNamedInsteadOfTheNetwork) {
+    const QString path = home.path(QStringLiteral(".config/kiroa/config.json"));
+    const QString unreadable = QStringLiteral("設定ファイルを読み込めませんでした: ") + path;
+    struct Case {
+        const char* name;
+        QByteArray file;
+        QString problem;
+    };
+    const Case cases[] = {
+        {"not JSON", "{\"gateway_token\": \"secret-to", unreadable},
+        {"a wrong type", R"({"gateway_token": 12345, "mascot_height": "200"})",
+         unreadable + QStringLiteral("（型が正しくない項目: gateway_token, mascot_height）")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        configFile = c.file;
+        const QString printed = run(QStringLiteral("ねえ"), {});
+        gateway.terminate();
+        gateway.waitForFinished(5000);
+        QFile::remove(home.path(QStringLiteral("gateway/port.txt")));
+        EXPECT_EQ(printed,
+                  QStringLiteral("\n=== CHAT REPLY ===\n（") + c.problem + QStringLiteral("）\n"));
+        EXPECT_EQ(home.read(QStringLiteral(".config/kiroa/config.json")), c.file);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "conversation/EngineFixture.h"
 #include "conversation/SystemPrompt.h"
 #include "llm/MascotReplyFormat.h"
+#include "llm/ModelRouter.h"
 #include "persona/MascotCharacter.h"
 #include "support/RunTask.h"
 
@@ -40,6 +41,7 @@ TEST_F(MascotTurnTest, StartsIdleWithEveryPublishedFieldAtItsInitialValue) {
     EXPECT_EQ(mascot.eyeMood(), EyeMood::normal);
     EXPECT_FALSE(mascot.pendingQuestion());
     EXPECT_FALSE(mascot.isSleeping());
+    EXPECT_FALSE(mascot.saveProblem());
     // The published fields are Qt properties in their documented order.
     const QMetaObject& meta = MascotState::staticMetaObject;
     QStringList names;
@@ -48,7 +50,7 @@ TEST_F(MascotTurnTest, StartsIdleWithEveryPublishedFieldAtItsInitialValue) {
     EXPECT_EQ(names.join(u','),
               QStringLiteral("image,bubbleVisible,lastReply,isThinking,messages,bubbleExpanded,"
                              "bubbleBelowMascot,eyeMood,carrying,activityLog,lastArtifact,"
-                             "pendingQuestion,popTick,isSleeping"));
+                             "pendingQuestion,popTick,isSleeping,saveProblem"));
 }
 
 TEST_F(MascotTurnTest, ATurnSendsThePromptTheToolsAndTheFormatThenShowsTheReply) {
@@ -278,6 +280,33 @@ TEST_F(MascotTurnTest, AFailedRequestEndsTheTurnWithTheErrorInFullWidthParenthes
     // A failed turn still counts as a conversation.
     EXPECT_EQ(sleepManager->state().conversationsSinceLastSleep, 1);
     EXPECT_EQ(storedSession().value(u"messages").toArray().size(), 2);
+}
+
+TEST_F(MascotTurnTest, WithoutACredentialFromAnUnreadableConfigurationFileTheReplyNamesTheFile) {
+    config.gatewayToken.reset();
+    config.fileProblem = QStringLiteral("設定ファイルを読み込めませんでした: /home/u/config.json");
+    ModelRouter::shared().configure(config);
+    sendAndWait(QStringLiteral("ねえ"));
+    EXPECT_EQ(engine().lastReply(),
+              QStringLiteral("（設定ファイルを読み込めませんでした: /home/u/config.json）"));
+    EXPECT_TRUE(gateway.requests(chatPath).isEmpty());
+}
+
+TEST_F(MascotTurnTest, AConversationThatCannotBeSavedSaysSoUntilASaveSucceeds) {
+    const QString folder = logStore->dir();
+    QDir(folder).removeRecursively();
+    home.write(QStringLiteral(".config/kiroa/chatlogs"), "a file in the way");
+    gateway.enqueue(chatPath, spokenReply(QStringLiteral("はーい")));
+    sendAndWait(QStringLiteral("ねえ"));
+    MascotState& mascot = engine();
+    EXPECT_EQ(mascot.lastReply(), QStringLiteral("はーい"));
+    EXPECT_EQ(mascot.saveProblem(), QStringLiteral("⚠️ 会話を保存できませんでした: ") + folder);
+
+    QFile::remove(folder);
+    gateway.enqueue(chatPath, spokenReply(QStringLiteral("もう一回")));
+    sendAndWait(QStringLiteral("ねえ"));
+    EXPECT_EQ(mascot.saveProblem(), std::nullopt);
+    EXPECT_EQ(storedSession().value(u"messages").toArray().size(), 4);
 }
 
 TEST_F(MascotTurnTest, AResetDuringATurnKeepsTheLateReplyOutOfTheNewConversation) {

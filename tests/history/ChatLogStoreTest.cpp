@@ -2,6 +2,7 @@
 #include "history/ChatLogStore.h"
 #include "history/ChatSessionFile.h"
 #include "support/FileChecks.h"
+#include "support/HostileFiles.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -161,6 +162,63 @@ TEST_F(ChatLogStoreTest, SaveInterruptedByAFullDiskLeavesThePreviousFile) {
     EXPECT_EQ(store.sessions(), QList<ChatSession>{session});
     store.reload();
     EXPECT_EQ(store.sessions(), QList<ChatSession>{test::goldenSession()});
+}
+
+TEST_F(ChatLogStoreTest, HostileEntriesInTheFolderAreSkippedWithoutHanging) {
+    home.write(logFile(test::goldenSession().id), test::goldenSessionFile());
+    const QString fifo = home.path(logFile(QStringLiteral("fifo.json")));
+    test::makeFifo(fifo);
+    ASSERT_TRUE(
+        QFile::link(QStringLiteral("/dev/zero"), home.path(logFile(QStringLiteral("zero.json")))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/urandom"),
+                            home.path(logFile(QStringLiteral("random.json")))));
+
+    QList<ChatSession> loaded;
+    ASSERT_TRUE(test::finishesWithin(
+        [&] {
+            ChatLogStore store(home.paths());
+            loaded = store.sessions();
+        },
+        fifo));
+    EXPECT_EQ(loaded, QList<ChatSession>{test::goldenSession()});
+}
+
+TEST_F(ChatLogStoreTest, SaveSaysWhenTheFileCouldNotBeWritten) {
+    ChatLogStore store(home.paths());
+    const ChatSession session = test::goldenSession();
+    EXPECT_TRUE(store.save(session));
+    EXPECT_TRUE(store.save(ChatSession{}));
+
+    // The folder went missing: it is made again.
+    QDir(home.path(logDir)).removeRecursively();
+    EXPECT_TRUE(store.save(session));
+    EXPECT_EQ(home.read(logFile(session.id)), test::goldenSessionFile());
+
+    // A file where the folder should be.
+    QDir(home.path(logDir)).removeRecursively();
+    home.write(logDir, "not a folder");
+    EXPECT_FALSE(store.save(session));
+    EXPECT_EQ(home.read(logDir), "not a folder");
+    // The list still reflects the last save.
+    EXPECT_EQ(store.sessions(), QList<ChatSession>{session});
+}
+
+TEST_F(ChatLogStoreTest, SaveOnAFullFileSystemFailsAndKeepsTheFileItHad) {
+    const test::SmallFilesystem disk(home.path(QStringLiteral(".config")), 1 << 20);
+    if (!disk.mounted())
+        GTEST_SKIP() << "mounting a 1 MB tmpfs is refused here";
+    ChatLogStore store(home.paths());
+    ChatSession session = test::goldenSession();
+    ASSERT_TRUE(store.save(session));
+    disk.fill(QStringLiteral("filler"));
+
+    session.messages.append(ChatMessage{.id = QUuid::createUuid(),
+                                        .role = ChatMessage::Role::user,
+                                        .text = QString(8000, u'長'),
+                                        .date = session.updatedAt});
+    EXPECT_FALSE(store.save(session));
+    EXPECT_EQ(home.read(logFile(session.id)), test::goldenSessionFile());
+    EXPECT_EQ(filesInLog(), QStringList{sessionFileName(session.id)});
 }
 
 }  // namespace

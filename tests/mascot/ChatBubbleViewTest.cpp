@@ -5,6 +5,8 @@
 #include "voice/MicButton.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -214,6 +216,21 @@ TEST_F(ChatBubble, HeaderButtonsReachTheEngineAndItsHooks) {
     click(u"agentButton"_qs);
     EXPECT_EQ(called, (QStringList{QStringLiteral("history"), QStringLiteral("menu"),
                                    QStringLiteral("island 1"), QStringLiteral("agent")}));
+}
+
+TEST_F(ChatBubble, AConversationThatWasNotSavedShowsALineInTheStatusArea) {
+    bubble();
+    QDir(logStore->dir()).removeRecursively();
+    home.write(QStringLiteral(".config/kiroa/chatlogs"), "a file in the way");
+    gateway.enqueue(test::chatPath, test::spokenReply(QStringLiteral("はーい")));
+    sendAndWait(QStringLiteral("ねえ"));
+    EXPECT_EQ(texts(u"saveProblem"_qs),
+              QStringList{QStringLiteral("⚠️ 会話を保存できませんでした: ") + logStore->dir()});
+
+    QFile::remove(logStore->dir());
+    gateway.enqueue(test::chatPath, test::spokenReply(QStringLiteral("もう一回")));
+    sendAndWait(QStringLiteral("ねえ"));
+    EXPECT_TRUE(texts(u"saveProblem"_qs).isEmpty());
 }
 
 TEST_F(ChatBubble, RecordingTranscribingAndAFailedHoldShowInTheStatusArea) {

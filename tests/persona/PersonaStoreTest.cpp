@@ -2,6 +2,7 @@
 #include "support/FakeClock.h"
 #include "support/FakeRandom.h"
 #include "support/FileChecks.h"
+#include "support/HostileFiles.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -107,41 +108,95 @@ TEST_F(PersonaStoreTest, SavedRecordLoadsBackEqualFromAnOwnerOnlyFile) {
     EXPECT_EQ(test::fileMode(home.path(personaFile)), 0600u);
 }
 
-TEST_F(PersonaStoreTest, LoadingIsLenientPerKeyButRejectsWrongTypesWhole) {
+TEST_F(PersonaStoreTest, LoadingReadsFieldByFieldSoOneBadValueLosesOnlyItself) {
     struct Case {
         const char* name;
         QByteArray file;
         PersonaData expected;
+        // Something in the file had to be left out, so it is kept before the first save.
+        bool kept;
     };
     const PersonaData defaults;
     PersonaData onlyName;
     onlyName.userName = QStringLiteral("ゆい");
+    PersonaData nameAndNote = onlyName;
+    nameAndNote.memoryNotes = {QStringLiteral("猫が好き")};
     PersonaData offsetDream;
     offsetDream.dreamLog = {{utc(2026, 1, 1, 15), QStringLiteral("夢")}};
+    PersonaData interests;
+    interests.interests = QStringLiteral("写真");
+    interests.memoryNotes = {QStringLiteral("猫が好き")};
     const Case cases[] = {
-        {"only userName", R"({"userName": "ゆい"})", onlyName},
-        {"null keeps the default", R"({"userName": "ゆい", "interests": null})", onlyName},
-        {"unknown keys are ignored", R"({"userName": "ゆい", "age": 3})", onlyName},
+        {"only userName", R"({"userName": "ゆい"})", onlyName, false},
+        {"null keeps the default", R"({"userName": "ゆい", "interests": null})", onlyName, false},
+        {"unknown keys are ignored", R"({"userName": "ゆい", "age": 3})", onlyName, false},
         {"dream date with an offset",
-         R"({"dreamLog": [{"date": "2026-01-02T00:00:00+09:00", "dream": "夢"}]})", offsetDream},
-        {"memoryNotes as a string", R"({"userName": "ゆい", "memoryNotes": "メモ"})", defaults},
-        {"a number in a string list", R"({"userName": "ゆい", "lastGreetingPhrases": [1]})",
-         defaults},
-        {"userName as a number", R"({"userName": 7, "interests": "写真"})", defaults},
-        {"dream without date", R"({"userName": "ゆい", "dreamLog": [{"dream": "夢"}]})", defaults},
+         R"({"dreamLog": [{"date": "2026-01-02T00:00:00+09:00", "dream": "夢"}]})", offsetDream,
+         false},
+        {"memoryNotes as a string", R"({"userName": "ゆい", "memoryNotes": "メモ"})", onlyName,
+         true},
+        {"a number among the notes", R"({"userName": "ゆい", "memoryNotes": [1, "猫が好き"]})",
+         nameAndNote, true},
+        {"userName as a number",
+         R"({"userName": 7, "interests": "写真", "memoryNotes": ["猫が好き"]})", interests, true},
+        {"dream without date",
+         R"({"userName": "ゆい", "dreamLog": [{"dream": "夢"},
+            {"date": "2026-01-02T00:00:00+09:00", "dream": "夢"}]})",
+         [&] {
+             PersonaData both = offsetDream;
+             both.userName = QStringLiteral("ゆい");
+             return both;
+         }(),
+         true},
         {"dream without text",
-         R"({"userName": "ゆい", "dreamLog": [{"date": "2026-01-02T00:00:00Z"}]})", defaults},
+         R"({"userName": "ゆい", "dreamLog": [{"date": "2026-01-02T00:00:00Z"}]})", onlyName, true},
         {"fractional seconds",
          R"({"userName": "ゆい", "dreamLog": [{"date": "2026-01-02T00:00:00.5Z", "dream": "x"}]})",
-         defaults},
-        {"not an object", R"(["ゆい"])", defaults},
-        {"cut off", R"({"userName": "ゆ)", defaults},
+         onlyName, true},
+        {"dreamLog as an object", R"({"userName": "ゆい", "dreamLog": {}})", onlyName, true},
+        {"not an object", R"(["ゆい"])", defaults, true},
+        {"cut off", R"({"userName": "ゆ)", defaults, true},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(home.path(QStringLiteral(".config/kiroa"))).removeRecursively();
         home.write(personaFile, c.file);
-        EXPECT_EQ(open()->data(), c.expected) << c.name;
+        auto store = open();
+        EXPECT_EQ(store->data(), c.expected);
         // Loading alone never rewrites the file.
-        EXPECT_EQ(home.read(personaFile), c.file) << c.name;
+        EXPECT_EQ(home.read(personaFile), c.file);
+
+        store->save();
+        EXPECT_EQ(open()->data(), c.expected);
+        const QString kept = personaFile + QStringLiteral(".unreadable-20260115-120000");
+        EXPECT_EQ(home.read(kept), c.kept ? c.file : QByteArray());
+    }
+}
+
+TEST_F(PersonaStoreTest, ANonRegularPersonaFileIsSkippedWithoutHangingAndMovedAsideOnSave) {
+    const QString path = home.path(personaFile);
+    for (const bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "a FIFO" : "a link to /dev/zero");
+        QFile::remove(path);
+        if (fifo)
+            test::makeFifo(path);
+        else
+            ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path));
+
+        std::optional<PersonaData> loaded;
+        ASSERT_TRUE(test::finishesWithin(
+            [&] {
+                PersonaStore store(home.paths(), clock, random);
+                loaded = store.data();
+                store.replaceMemoryNotes({QStringLiteral("新しいメモ")});
+            },
+            path));
+        EXPECT_EQ(loaded, PersonaData());
+        EXPECT_EQ(open()->data().memoryNotes, QStringList{QStringLiteral("新しいメモ")});
+        EXPECT_FALSE(QFileInfo(path).isSymLink());
+        const QFileInfo kept(path + QStringLiteral(".unreadable-20260115-120000"));
+        EXPECT_TRUE(kept.exists() || kept.isSymLink());
+        QFile::remove(kept.filePath());
     }
 }
 

@@ -1,12 +1,14 @@
 #include "persona/SleepManager.h"
 #include "support/FakeClock.h"
 #include "support/FileChecks.h"
+#include "support/HostileFiles.h"
 #include "support/IsoDate.h"
 #include "support/JsonWriter.h"
 #include "support/TempHome.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
@@ -67,29 +69,52 @@ TEST_F(SleepManagerTest, FullStateMatchesTheGoldenFileAndLoadsBack) {
     EXPECT_EQ(open()->state(), expected);
 }
 
-TEST_F(SleepManagerTest, UnreadableFilesFallBackToDefaultsAndAreRewritten) {
+TEST_F(SleepManagerTest, LoadingReadsFieldByFieldAndKeepsWhatCouldNotBeRead) {
     const QJsonObject valid{
         {QStringLiteral("conversationsSinceLastSleep"), 3},
         {QStringLiteral("launchDate"), QStringLiteral("2026-01-01T00:00:00Z")},
         {QStringLiteral("sleepOffered"), true},
         {QStringLiteral("isSleeping"), false},
         {QStringLiteral("pendingDream"), QStringLiteral("夢")},
+        {QStringLiteral("lastOfferedAt"), QStringLiteral("2026-01-01T01:00:00Z")},
     };
+    const SleepManager::State loadedWhole{
+        .conversationsSinceLastSleep = 3,
+        .launchDate = clock.now(),
+        .sleepOffered = true,
+        .pendingDream = QStringLiteral("夢"),
+        .lastOfferedAt = QDateTime(QDate(2026, 1, 1), QTime(1, 0), QTimeZone::utc()),
+    };
+    using State = SleepManager::State;
     struct Case {
         const char* name;
         QString key;
         QJsonValue value;  // Undefined removes the key
+        // The one value lost from what loads whole.
+        void (*lose)(State&);
+        // Something in the file had to be left out, so it is kept before being rewritten.
+        bool kept;
     };
     const Case cases[] = {
-        {"without isSleeping", QStringLiteral("isSleeping"), QJsonValue::Undefined},
-        {"without launchDate", QStringLiteral("launchDate"), QJsonValue::Undefined},
-        {"sleepOffered as text", QStringLiteral("sleepOffered"), QStringLiteral("yes")},
-        {"fractional count", QStringLiteral("conversationsSinceLastSleep"), 2.5},
+        {"without isSleeping", QStringLiteral("isSleeping"), QJsonValue::Undefined, [](State&) {},
+         false},
+        {"without launchDate", QStringLiteral("launchDate"), QJsonValue::Undefined, [](State&) {},
+         false},
+        {"null is absent", QStringLiteral("lastSleepEnd"), QJsonValue::Null, [](State&) {}, false},
+        {"sleepOffered as text", QStringLiteral("sleepOffered"), QStringLiteral("yes"),
+         [](State& s) { s.sleepOffered = false; }, true},
+        {"fractional count", QStringLiteral("conversationsSinceLastSleep"), 2.5,
+         [](State& s) { s.conversationsSinceLastSleep = 0; }, true},
         {"fractional seconds", QStringLiteral("lastOfferedAt"),
-         QStringLiteral("2026-01-01T00:00:00.25Z")},
-        {"dream as a number", QStringLiteral("pendingDream"), 4},
+         QStringLiteral("2026-01-01T00:00:00.25Z"), [](State& s) { s.lastOfferedAt.reset(); },
+         true},
+        {"dream as a number", QStringLiteral("pendingDream"), 4,
+         [](State& s) { s.pendingDream.reset(); }, true},
     };
+    const QString keptFile = sleepFile + QStringLiteral(".unreadable-20260115-120000");
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(home.path(keptFile));
         QJsonObject broken = valid;
         if (c.value.isUndefined()) {
             broken.remove(c.key);
@@ -97,23 +122,32 @@ TEST_F(SleepManagerTest, UnreadableFilesFallBackToDefaultsAndAreRewritten) {
             broken.insert(c.key, c.value);
         }
         writeState(broken);
-        EXPECT_EQ(open()->state(), SleepManager::State{.launchDate = clock.now()}) << c.name;
+        const QByteArray written = home.read(sleepFile);
+
+        // Everything but the one bad value survives, the pending dream above all.
+        State expected = loadedWhole;
+        c.lose(expected);
+        EXPECT_EQ(open()->state(), expected);
+        EXPECT_EQ(home.read(keptFile), c.kept ? written : QByteArray());
     }
-    home.write(sleepFile, "{not json");
-    open();
+}
+
+TEST_F(SleepManagerTest, ACutShortFileIsKeptBesideBeforeTheFreshOneIsWritten) {
+    const QByteArray cut = R"({"conversationsSinceLastSleep":4,"isSleeping":false,"pendingDr)";
+    home.write(sleepFile, cut);
+    EXPECT_EQ(open()->state(), SleepManager::State{.launchDate = clock.now()});
+    EXPECT_EQ(home.read(sleepFile + QStringLiteral(".unreadable-20260115-120000")), cut);
     EXPECT_EQ(home.read(sleepFile), R"({"conversationsSinceLastSleep":0,"isSleeping":false,)"
                                     R"("launchDate":"2026-01-15T12:00:00Z","sleepOffered":false})");
+}
 
-    // The valid file itself loads, with optional keys that are null treated as absent.
-    QJsonObject withNull = valid;
-    withNull.insert(QStringLiteral("lastSleepEnd"), QJsonValue::Null);
-    writeState(withNull);
-    const SleepManager::State loaded = open()->state();
-    EXPECT_EQ(loaded.conversationsSinceLastSleep, 3);
-    EXPECT_TRUE(loaded.sleepOffered);
-    EXPECT_EQ(loaded.pendingDream, QStringLiteral("夢"));
-    EXPECT_EQ(loaded.lastSleepEnd, std::nullopt);
-    EXPECT_EQ(loaded.launchDate, clock.now());
+TEST_F(SleepManagerTest, ASleepFileThatIsAFifoDoesNotHangTheStart) {
+    const QString path = home.path(sleepFile);
+    test::makeFifo(path);
+    ASSERT_TRUE(test::finishesWithin([&] { open(); }, path));
+    EXPECT_EQ(open()->state(), SleepManager::State{.launchDate = clock.now()});
+    EXPECT_TRUE(QFileInfo(path).isFile());
+    EXPECT_FALSE(QFileInfo(path + QStringLiteral(".unreadable-20260115-120000")).isFile());
 }
 
 TEST_F(SleepManagerTest, ASleepOfEightHoursOrMoreIsClosedAtLaunch) {
