@@ -3,6 +3,7 @@
 #include "FuzzInput.h"
 
 #include "app/AppConfig.h"
+#include "support/JsonFile.h"
 #include "support/TempHome.h"
 #include "voice/VoiceHotkey.h"
 
@@ -26,5 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     AppConfig::update({{QStringLiteral("mascot_height"), QVariant(240.0)}}, home.paths());
     fuzz::check(AppConfig::load(home.paths()).mascotHeight == 240.0, "an update is not read back");
+    if (!parseJsonObject(input)) {
+        fuzz::check(config.fileProblem.has_value(), "an unreadable file is not reported");
+        fuzz::check(
+            fuzz::keptBeside(home.path(QStringLiteral(".config/kiroa/config.json"))) == input,
+            "an unreadable file was not kept before the update replaced it");
+    }
     return 0;
 }

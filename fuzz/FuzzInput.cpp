@@ -1,5 +1,9 @@
 #include "FuzzInput.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -11,6 +15,16 @@ std::pair<QByteArray, QByteArray> splitInTwo(const QByteArray& input) {
     if (at < 0)
         return {input, QByteArray()};
     return {input.left(at), input.mid(at + separator.size())};
+}
+
+QByteArray keptBeside(const QString& path) {
+    const QFileInfo original(path);
+    const QStringList kept = original.dir().entryList(
+        {original.fileName() + QStringLiteral(".unreadable-*")}, QDir::Files | QDir::Hidden);
+    if (kept.size() != 1)
+        return QByteArray();
+    QFile file(original.dir().filePath(kept.first()));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void fail(const char* what, const QString& detail) {

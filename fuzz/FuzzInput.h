@@ -20,6 +20,10 @@ inline QByteArray bytesOf(const std::uint8_t* data, std::size_t size) {
 // separator is missing). Lets one input carry two files.
 std::pair<QByteArray, QByteArray> splitInTwo(const QByteArray& input);
 
+// The content of the one "<path>.unreadable-…" file kept beside `path`; null when there is none
+// (or more than one).
+QByteArray keptBeside(const QString& path);
+
 // Reports a broken promise with the values involved and aborts, so libFuzzer keeps the input.
 [[noreturn]] void fail(const char* what, const QString& detail = {});
 

@@ -12,8 +12,10 @@ using namespace kiroa;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray input = fuzz::bytesOf(data, size);
 
-    fuzz::checkSurvivesWriting(input, decodePersona, encodePersona,
-                               "a persona does not survive being written");
+    const PartialRecord<PersonaData> decoded = decodePersona(input);
+    const PartialRecord<PersonaData> again = decodePersona(encodePersona(decoded.value));
+    fuzz::check(again.complete && again.value == decoded.value,
+                "a persona does not survive being written");
 
     const test::TempHome home;
     home.write(QStringLiteral(".config/kiroa/persona.json"), input);
@@ -27,5 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     store.addDream(QStringLiteral("夢"));
     PersonaStore reloaded(home.paths(), clock, random);
     fuzz::check(reloaded.data() == store.data(), "a saved persona is not read back");
+    if (!decoded.complete) {
+        fuzz::check(
+            fuzz::keptBeside(home.path(QStringLiteral(".config/kiroa/persona.json"))) == input,
+            "a persona that could not be read whole was not kept");
+    }
     return 0;
 }
