@@ -50,6 +50,8 @@ MicButton::MicButton(VoiceInput& voice, QColor accent, QWidget* parent)
     connect(this, &QAbstractButton::pressed, this, [this] { pressChanged(true); });
     connect(this, &QAbstractButton::released, this, [this] { pressChanged(false); });
     connect(&voice, &VoiceInput::isRecordingChanged, this, &MicButton::recordingChanged);
+    // The button may still be held down; its release then finds the hold already ended.
+    connect(&voice, &VoiceInput::recordingLimitReached, this, &MicButton::release);
     recordingChanged(voice.isRecording());
 }
 

@@ -78,12 +78,18 @@ const AudioRecordingSettings& VoiceInput::recorderSettings() {
 }
 
 VoiceInput::VoiceInput(AppConfig config, std::unique_ptr<AudioInput> audio, QObject* parent)
-    : QObject(parent), appConfig(std::move(config)), audio(std::move(audio)) {}
+    : QObject(parent), appConfig(std::move(config)), audio(std::move(audio)) {
+    limitTimer.setSingleShot(true);
+    connect(&limitTimer, &QTimer::timeout, this, &VoiceInput::recordingLimitReached);
+}
+
+void VoiceInput::setRecordingLimit(std::chrono::milliseconds limit) {
+    recordingLimit = limit;
+}
 
 VoiceInput::~VoiceInput() {
     if (!recorder)
         return;
-    recorder->stop();
     recorder.reset();
     if (fileURL)
         QFile::remove(*fileURL);
@@ -111,6 +117,7 @@ QCoro::Task<> VoiceInput::beginRecording() {
             recorder = std::move(created);
             fileURL = path;
             setRecording(true);
+            limitTimer.start(recordingLimit);
         } else {
             created.reset();
             QFile::remove(path);
@@ -136,22 +143,27 @@ QCoro::Task<std::optional<QString>> VoiceInput::stopAndTranscribe() {
 
     const QString path = *std::exchange(fileURL, std::nullopt);
     const double length = recorder->currentTime();
-    recorder->stop();
-    recorder.reset();
+    std::unique_ptr<AudioRecorder> stopping = std::move(recorder);
+    limitTimer.stop();
     setRecording(false);
 
     if (!appConfig.hasCredentials() || length < minDuration) {
+        stopping.reset();
         QFile::remove(path);
         co_return std::nullopt;
     }
 
     countTranscription(+1);
+    co_await stopping->finish();
+    stopping.reset();
     std::optional<QString> text;
-    try {
-        QString uploaded = path;
-        text = co_await transcribe(std::move(uploaded));
-    } catch (...) {
-        // Every failure ends without text.
+    if (self) {
+        try {
+            QString uploaded = path;
+            text = co_await transcribe(std::move(uploaded));
+        } catch (...) {
+            // Every failure ends without text.
+        }
     }
     QFile::remove(path);
     if (self)
