@@ -1,13 +1,12 @@
 #include "voice/VoiceInput.h"
 
 #include "llm/ClientErrors.h"
+#include "llm/GatewayAnswers.h"
 #include "llm/GatewayRequest.h"
 #include "llm/ModelRouter.h"
 
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QPointer>
 #include <QUuid>
 
@@ -199,15 +198,7 @@ QCoro::Task<QString> VoiceInput::transcribe(QString filePath) {
         .errorExcerptBytes = 200,
     };
     const QByteArray reply = co_await postToGateway(std::move(post));
-
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(reply, &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        throw TransportError(TransportError::Kind::malformedReply);
-    const QJsonValue text = document.object().value(u"text");
-    if (!document.isObject() || !text.isString())
-        throw OpenAIError::fromBodyExcerpt(reply, 200).withoutSecret(endpoint.apiKey);
-    co_return cleanTranscript(text.toString());
+    co_return cleanTranscript(transcriptionAnswerText(reply, endpoint.apiKey));
 }
 
 QString VoiceInput::transcriptionPrompt() const {
