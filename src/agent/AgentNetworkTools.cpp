@@ -7,9 +7,9 @@
 #include "llm/ClientErrors.h"
 #include "llm/HttpCall.h"
 
+#include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkRequest>
 #include <QUrl>
 
 #include <chrono>
@@ -20,7 +20,21 @@ namespace {
 
 constexpr qint64 maxPageBytes = 600'000;
 constexpr qsizetype maxPageCharacters = 12'000;
-constexpr std::chrono::seconds pageTimeout{30};
+constexpr int maxRedirects = 5;
+
+bool isWebURL(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == u"http" || scheme == u"https");
+}
+
+bool isFollowedRedirect(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+ToolOutcome invalidURL() {
+    return {QStringLiteral("エラー: http(s) の URL を指定してください"),
+            QStringLiteral("⚠️ 不正なURL")};
+}
 
 ToolOutcome clientFailure(const QString& resultPrefix, const ClientError& error) {
     return {resultPrefix + error.description(), QStringLiteral("⚠️ ") + error.description()};
@@ -42,35 +56,50 @@ QString stringMember(const QJsonObject& object, QStringView key, const QString& 
 
 }  // namespace
 
-QCoro::Task<ToolOutcome> AgentTools::fetchURL(QString url, CancellationTokenPtr cancellation) {
+QCoro::Task<ToolOutcome> AgentTools::fetchURL(QString url, CancellationTokenPtr cancellation,
+                                              PageFetchOptions options) {
     const QString trimmed = url.trimmed();
     const QUrl parsed(trimmed);
-    const QString scheme = parsed.scheme().toLower();
-    if (!parsed.isValid() || (scheme != u"http" && scheme != u"https")) {
-        co_return ToolOutcome{QStringLiteral("エラー: http(s) の URL を指定してください"),
-                              QStringLiteral("⚠️ 不正なURL")};
-    }
+    if (!isWebURL(parsed))
+        co_return invalidURL();
 
-    QNetworkRequest request(parsed);
-    request.setRawHeader("User-Agent", "Mozilla/5.0 (Macintosh) Kiroa/1.0");
-    // Uncompressed, so the byte limit bounds what arrives: the network layer holds back the
-    // output of a compressed stream that inflates strongly, and the limit would never be met.
-    request.setRawHeader("Accept-Encoding", "identity");
-    QByteArray method("GET");
-    QByteArray noBody;
-    HttpCallOptions options{.timeout = pageTimeout,
-                            .cancellation = std::move(cancellation),
-                            .maxBodyBytes = maxPageBytes};
+    const QDeadlineTimer deadline(options.timeout);
+    QUrl target = parsed;
     HttpReply reply;
-    std::optional<ToolOutcome> failed;
-    try {
-        reply =
-            co_await sendHttp(request, std::move(method), std::move(noBody), std::move(options));
-    } catch (const ClientError& error) {
-        failed = clientFailure(QStringLiteral("エラー: "), error);
+    for (int redirects = 0;; ++redirects) {
+        HttpExchangeRequest request{
+            .url = target,
+            // Plain bytes: nothing here inflates a compressed page.
+            .headers = {{"User-Agent", "Mozilla/5.0 (Macintosh) Kiroa/1.0"},
+                        {"Accept-Encoding", "identity"}},
+            .maxBodyBytes = maxPageBytes,
+            .truncateBody = true,
+            .refusesAddress = options.refusesAddress,
+        };
+        HttpCallOptions call{
+            .timeout = options.timeout,
+            .deadline =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration()),
+            .cancellation = cancellation,
+        };
+        std::optional<ToolOutcome> failed;
+        try {
+            reply = co_await sendHttp(std::move(request), std::move(call));
+        } catch (const ClientError& error) {
+            failed = clientFailure(QStringLiteral("エラー: "), error);
+        }
+        if (failed)
+            co_return *failed;
+        if (!isFollowedRedirect(reply.status) || reply.location.isEmpty())
+            break;
+        if (redirects == maxRedirects) {
+            co_return ToolOutcome{QStringLiteral("エラー: リダイレクトが多すぎます"),
+                                  QStringLiteral("⚠️ リダイレクトが多すぎます")};
+        }
+        target = target.resolved(QUrl::fromEncoded(reply.location));
+        if (!isWebURL(target))
+            co_return invalidURL();
     }
-    if (failed)
-        co_return *failed;
     if (reply.status != 200) {
         co_return ToolOutcome{QStringLiteral("エラー: HTTP %1").arg(reply.status),
                               QStringLiteral("⚠️ 取得失敗 (%1)").arg(reply.status)};
@@ -88,7 +117,10 @@ QCoro::Task<ToolOutcome> AgentTools::execute(QString name, QString arguments, Op
 
     if (name == u"fetch_url") {
         QString url = stringMember(object, u"url");
-        co_return co_await fetchURL(std::move(url), std::move(cancellation));
+        PageFetchOptions options;
+        if (client.config().allowLocalFetch)
+            options.refusesAddress = {};
+        co_return co_await fetchURL(std::move(url), std::move(cancellation), options);
     }
     if (name == u"web_search") {
         QString query = stringMember(object, u"query");

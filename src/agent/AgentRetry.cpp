@@ -2,10 +2,12 @@
 
 #include "llm/ClientErrors.h"
 
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <qcoro/qcorotimer.h>
 
+#include <algorithm>
 #include <array>
 
 namespace kiroa {
@@ -46,14 +48,14 @@ bool isTransient(const ClientError& error) {
     const auto* service = dynamic_cast<const OpenAIError*>(&error);
     if (!service || service->kind() != OpenAIError::Kind::badResponse)
         return false;
-    static const std::array codes = {QStringLiteral("429"), QStringLiteral("500"),
-                                     QStringLiteral("502"), QStringLiteral("503"),
-                                     QStringLiteral("504")};
-    for (const QString& code : codes) {
-        if (service->message().contains(code))
-            return true;
-    }
-    return false;
+    static const std::array transientStatuses = {429, 500, 502, 503, 504};
+    if (std::ranges::find(transientStatuses, service->httpStatus()) != transientStatuses.end())
+        return true;
+    // A gateway may pass on the upstream's status inside its message; a code counts only as a
+    // number of its own, so "5000" is not "500".
+    static const QRegularExpression transientCode(
+        QStringLiteral("(?<!\\d)(429|500|502|503|504)(?!\\d)"));
+    return service->message().contains(transientCode);
 }
 
 }  // namespace kiroa

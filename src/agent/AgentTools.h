@@ -2,6 +2,7 @@
 
 #include "agent/ToolError.h"
 #include "llm/CancellationToken.h"
+#include "llm/HttpExchange.h"
 #include "llm/OpenAIClient.h"
 
 #include <QByteArray>
@@ -12,7 +13,18 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
+#include <functional>
+
 namespace kiroa {
+
+struct PageFetchOptions {
+    // The longest silence and the longest time in all, redirects included.
+    std::chrono::milliseconds timeout{std::chrono::seconds(30)};
+    // Where no page may come from, redirects included; by default this machine and the local
+    // network.
+    std::function<bool(const QHostAddress&)> refusesAddress = isLocalAddress;
+};
 
 // What one tool run gives back: `result` goes to the model as the tool message, `summary` is the
 // line for the user's activity log.
@@ -57,10 +69,12 @@ public:
     ToolOutcome runFileTool(const QString& name, const QString& arguments) const;
 
     // GETs an http(s) page and returns its text. At most 600,000 bytes of the body are
-    // received; the transfer fails after 30 seconds without data.
-    static QCoro::Task<ToolOutcome> fetchURL(QString url, CancellationTokenPtr cancellation = {});
+    // received. Redirects are followed by hand, each target checked like the first address.
+    static QCoro::Task<ToolOutcome> fetchURL(QString url, CancellationTokenPtr cancellation = {},
+                                             PageFetchOptions options = {});
 
-    // Runs any tool by name: the network tools through `client`, the file tools here.
+    // Runs any tool by name: the network tools through `client` (whose configuration says
+    // whether local pages may be fetched), the file tools here.
     QCoro::Task<ToolOutcome> execute(QString name, QString arguments, OpenAIClient client,
                                      CancellationTokenPtr cancellation = {}) const;
 

@@ -50,7 +50,7 @@ QString unreadableText(const AppPaths& paths) {
 }
 
 // The keys of the file this record reads, with the JSON type each must have.
-const std::array<std::pair<QStringView, QJsonValue::Type>, 10> knownKeys = {{
+const std::array<std::pair<QStringView, QJsonValue::Type>, 11> knownKeys = {{
     {u"openai_api_key", QJsonValue::String},
     {u"gateway_base_url", QJsonValue::String},
     {u"gateway_token", QJsonValue::String},
@@ -61,6 +61,7 @@ const std::array<std::pair<QStringView, QJsonValue::Type>, 10> knownKeys = {{
     {u"voice_hotkey", QJsonValue::String},
     {u"voice_hints", QJsonValue::String},
     {u"output_dir", QJsonValue::String},
+    {u"allow_local_fetch", QJsonValue::Bool},
 }};
 
 // What is wrong with a file that parsed: the known keys whose value has another type.
@@ -103,6 +104,8 @@ void applyFile(AppConfig& config, const QJsonObject& file, const AppPaths& paths
     if (auto value = nonEmptyString(file, u"output_dir"))
         config.outputDir = paths.expandTilde(*value);
     config.routing = RoutingSettings::fromFile(file);
+    if (const QJsonValue allow = file.value(u"allow_local_fetch"); allow.isBool())
+        config.allowLocalFetch = allow.toBool();
     config.fileProblem = wrongTypes(file, paths);
 }
 

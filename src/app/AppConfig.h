@@ -26,6 +26,8 @@ struct AppConfig {
     QString outputDir;
     // Named connections and the roles routed to them; empty for a gateway-only file.
     RoutingSettings routing;
+    // Whether fetch_url may read pages on this machine or the local network.
+    bool allowLocalFetch = false;
     // Set when the configuration file is there but could not be read, or some of its values
     // have the wrong type: the sentence to show, naming the file, in place of the one for a
     // missing credential.

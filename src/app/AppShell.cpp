@@ -93,6 +93,11 @@ QCoro::Task<> AppShell::start(AppConfig fileConfig) {
     motion = createMotionPreference();
     revealer = createFileRevealer();
     voice = std::make_unique<VoiceInput>(config);
+    // A key that sticks or whose release is lost: the hold ends, and what was said is sent.
+    connect(voice.get(), &VoiceInput::recordingLimitReached, this, [this] {
+        if (hotkeyMonitor)
+            hotkeyMonitor->endHold();
+    });
     controller =
         std::make_unique<MascotWindowController>(*state, *voice,
                                                  MascotDesktop{.screens = *screens,
@@ -194,8 +199,10 @@ void AppShell::applyVoiceHotkey() {
         [self] {
             if (!self || !self->voice->available())
                 return;
-            self->showChat();
+            // The first words are said as the key goes down: the microphone opens before the
+            // windows are drawn.
             self->voice->start();
+            self->showChat();
         },
         [self] {
             if (self)

@@ -115,7 +115,11 @@ QCoro::Task<MascotState::TurnOutcome> MascotState::converse(CancellationTokenPtr
             request.append(message);
             const QJsonArray calls = message.value(u"tool_calls").toArray();
             if (calls.isEmpty()) {
-                const SpokenReply spoken = parseModelReply(message.value(u"content").toString());
+                // Nothing said is an empty answer, not a job well done.
+                const QJsonValue content = message.value(u"content");
+                if (!content.isString())
+                    throw OpenAIError::badResponse(QStringLiteral("空の応答"));
+                const SpokenReply spoken = parseModelReply(content.toString());
                 co_return TurnOutcome{spoken.text, spoken.emotion};
             }
             if (thinking) {

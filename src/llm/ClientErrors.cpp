@@ -11,27 +11,30 @@ const char* ClientError::what() const noexcept {
     return whatText.constData();
 }
 
-OpenAIError::OpenAIError(Kind kind, QString message)
-    : errorKind(kind), errorMessage(std::move(message)) {}
+OpenAIError::OpenAIError(Kind kind, QString message, int httpStatus)
+    : errorKind(kind), errorMessage(std::move(message)), status(httpStatus) {}
 
-OpenAIError OpenAIError::badResponse(const QString& message) {
-    return OpenAIError(Kind::badResponse, message);
+OpenAIError OpenAIError::badResponse(const QString& message, int httpStatus) {
+    return OpenAIError(Kind::badResponse, message, httpStatus);
 }
 
 OpenAIError OpenAIError::noAPIKey(const std::optional<QString>& configProblem) {
-    return OpenAIError(Kind::noAPIKey, configProblem.value_or(QString()));
+    return OpenAIError(Kind::noAPIKey, configProblem.value_or(QString()), 0);
 }
 
 OpenAIError OpenAIError::switchedOff() {
-    return OpenAIError(Kind::switchedOff, QString());
+    return OpenAIError(Kind::switchedOff, QString(), 0);
 }
 
-OpenAIError OpenAIError::fromFailedReply(const QByteArray& body, qsizetype excerptBytes) {
+OpenAIError OpenAIError::fromFailedReply(const QByteArray& body, int httpStatus,
+                                         qsizetype excerptBytes) {
     const QJsonDocument document = QJsonDocument::fromJson(body);
     const QJsonValue message = document.object().value(u"error").toObject().value(u"message");
-    if (message.isString())
-        return badResponse(message.toString());
-    return fromBodyExcerpt(body, excerptBytes);
+    QString text =
+        message.isString() ? message.toString() : fromBodyExcerpt(body, excerptBytes).message();
+    if (text.trimmed().isEmpty())
+        text = QStringLiteral("HTTP %1").arg(httpStatus);
+    return badResponse(text, httpStatus);
 }
 
 OpenAIError OpenAIError::fromBodyExcerpt(const QByteArray& body, qsizetype maxBytes) {
@@ -43,15 +46,9 @@ OpenAIError OpenAIError::fromBodyExcerpt(const QByteArray& body, qsizetype maxBy
 OpenAIError OpenAIError::withoutSecret(const QString& secret) const {
     if (secret.isEmpty())
         return *this;
-    OpenAIError masked = *this;
-    masked.errorMessage.replace(secret, QStringLiteral("***"));
-    return masked;
-}
-
-OpenAIError OpenAIError::withStatus(int status) const {
-    OpenAIError noted = *this;
-    noted.httpStatus = status;
-    return noted;
+    QString masked = errorMessage;
+    masked.replace(secret, QStringLiteral("***"));
+    return OpenAIError(errorKind, masked, status);
 }
 
 QString OpenAIError::description() const {
@@ -85,6 +82,16 @@ QString TransportError::description() const {
             return QStringLiteral("URLが正しくありません。");
         case Kind::malformedReply:
             return QStringLiteral("データが正しいフォーマットではないため、読み込めませんでした。");
+        case Kind::headersTooLarge:
+            return QStringLiteral("サーバの応答ヘッダが大きすぎるため、受信を中止しました。");
+        case Kind::answerTooLarge:
+            return QStringLiteral("サーバの応答が大きすぎるため、受信を中止しました。");
+        case Kind::localAddressRefused:
+            return QStringLiteral(
+                "このコンピュータやローカルネットワークのアドレスには接続しません"
+                "（設定 allow_local_fetch で許可できます）。");
+        case Kind::secureConnectionFailed:
+            return QStringLiteral("サーバと安全に接続できませんでした。");
         case Kind::other:
             return QStringLiteral("ネットワークエラーが発生しました。");
     }

@@ -24,35 +24,34 @@ class OpenAIError final : public ClientError {
 public:
     enum class Kind { badResponse, noAPIKey, switchedOff };
 
-    static OpenAIError badResponse(const QString& message);
+    static OpenAIError badResponse(const QString& message, int httpStatus = 0);
     // No credential is configured; `configProblem` is the reason when the configuration file
     // could not be read, and is then the description.
     static OpenAIError noAPIKey(const std::optional<QString>& configProblem = std::nullopt);
     // The role of the request is switched off in the user's connections.
     static OpenAIError switchedOff();
     // The error for a reply whose status is not 200: the body's {"error": {"message"}} when it
-    // has one, else fromBodyExcerpt(body, excerptBytes).
-    static OpenAIError fromFailedReply(const QByteArray& body, qsizetype excerptBytes = 400);
+    // has one, else fromBodyExcerpt(body, excerptBytes), and "HTTP <status>" when that is empty.
+    static OpenAIError fromFailedReply(const QByteArray& body, int httpStatus,
+                                       qsizetype excerptBytes = 400);
     // badResponse carrying the body's first `maxBytes` bytes as UTF-8 text, or "?" when those
     // bytes are not valid UTF-8 (a cut inside a multi-byte character included).
     static OpenAIError fromBodyExcerpt(const QByteArray& body, qsizetype maxBytes);
 
     // The same error with every occurrence of `secret` in its message masked.
     OpenAIError withoutSecret(const QString& secret) const;
-    // The same error, noting the HTTP status of the reply it came from.
-    OpenAIError withStatus(int status) const;
 
     Kind kind() const { return errorKind; }
     const QString& message() const { return errorMessage; }
-    // The HTTP status of the failed reply; 0 when the error did not come from one.
-    int status() const { return httpStatus; }
+    // The status of the reply the error came from; 0 when there was none.
+    int httpStatus() const { return status; }
     QString description() const override;
 
 private:
-    OpenAIError(Kind kind, QString message);
+    OpenAIError(Kind kind, QString message, int httpStatus);
     Kind errorKind;
     QString errorMessage;
-    int httpStatus = 0;
+    int status;
 };
 
 // Failures below the HTTP status: the transfer itself, or a reply that is not what was sent for.
@@ -67,6 +66,10 @@ public:
         cancelled,
         invalidURL,
         malformedReply,
+        headersTooLarge,
+        answerTooLarge,
+        localAddressRefused,
+        secureConnectionFailed,
         other,
     };
 

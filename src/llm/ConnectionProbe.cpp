@@ -2,13 +2,11 @@
 
 #include "llm/ClientErrors.h"
 #include "llm/GatewayRequest.h"
-#include "llm/HttpCall.h"
 #include "llm/TranscriptionForm.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QUrl>
 
 namespace kiroa {
 namespace {
@@ -57,31 +55,19 @@ RoleCheck failure(const ClientError& error) {
 }  // namespace
 
 QCoro::Task<ModelList> ConnectionProbe::fetchModels(LLMEndpoint connection) const {
-    const QUrl url(connection.baseURL + QStringLiteral("/models"), QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() ||
-        (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        co_return ModelList{{}, TransportError(TransportError::Kind::invalidURL).description()};
-    }
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
-    if (!connection.apiKey.isEmpty())
-        request.setRawHeader("Authorization", "Bearer " + connection.apiKey.toUtf8());
-
-    HttpReply reply;
+    GatewayPost get{.endpoint = std::move(connection),
+                    .path = QStringLiteral("/models"),
+                    .method = "GET",
+                    .timeout = timeout,
+                    .errorExcerptBytes = 200,
+                    .maxAnswerBytes = maxModelListBytes};
+    QByteArray answer;
     try {
-        HttpCallOptions options{.timeout = timeout, .maxBodyBytes = maxModelListBytes};
-        reply = co_await sendHttp(request, "GET", QByteArray(), std::move(options));
+        answer = co_await postToGateway(std::move(get));
     } catch (const ClientError& error) {
         co_return ModelList{{}, error.description()};
     }
-    if (reply.status != 200) {
-        const OpenAIError error =
-            OpenAIError::fromFailedReply(reply.body, 200).withoutSecret(connection.apiKey);
-        co_return ModelList{{}, error.description()};
-    }
-    const QJsonDocument document = QJsonDocument::fromJson(reply.body);
+    const QJsonDocument document = QJsonDocument::fromJson(answer);
     const QJsonValue data = document.object().value(u"data");
     QStringList models;
     for (const QJsonValue& entry : data.toArray()) {
@@ -89,7 +75,7 @@ QCoro::Task<ModelList> ConnectionProbe::fetchModels(LLMEndpoint connection) cons
         if (id.isString() && !id.toString().isEmpty())
             models.append(id.toString());
     }
-    if (!data.isArray() || reply.truncated) {
+    if (!data.isArray()) {
         co_return ModelList{
             {}, QStringLiteral("モデル一覧を読めませんでした（OpenAI 形式の一覧ではありません）")};
     }
@@ -156,7 +142,7 @@ QCoro::Task<RoleCheck> ConnectionProbe::send(GatewayPost post) {
     try {
         co_await postToGateway(std::move(post));
     } catch (const OpenAIError& error) {
-        if (search && (error.status() == 404 || error.status() == 405)) {
+        if (search && (error.httpStatus() == 404 || error.httpStatus() == 405)) {
             co_return RoleCheck{false, QStringLiteral("このサービスには responses エンドポイントが"
                                                       "ないため、検索には使えません（") +
                                            error.description() + u'）'};

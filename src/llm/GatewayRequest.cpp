@@ -6,6 +6,22 @@
 #include <QUrl>
 
 namespace kiroa {
+namespace {
+
+// Before anything is cut from the body or shown, so no piece of the credential survives.
+QByteArray withoutSecret(QByteArray body, const QString& secret) {
+    if (secret.isEmpty())
+        return body;
+    const QByteArray pattern = secret.toUtf8();
+    body.replace(pattern, "***");
+    return body;
+}
+
+bool isRedirect(int status) {
+    return status >= 300 && status < 400;
+}
+
+}  // namespace
 
 QCoro::Task<QByteArray> postToGateway(GatewayPost post) {
     const LLMEndpoint endpoint = post.endpoint;
@@ -21,22 +37,32 @@ QCoro::Task<QByteArray> postToGateway(GatewayPost post) {
         throw TransportError(TransportError::Kind::invalidURL);
     }
 
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    if (post.method == "POST")
+        headers.append({"Content-Type", post.contentType});
+    // A server on the user's own machine usually expects no credential at all.
     if (!endpoint.apiKey.isEmpty())
-        request.setRawHeader("Authorization", "Bearer " + endpoint.apiKey.toUtf8());
-    request.setHeader(QNetworkRequest::ContentTypeHeader, post.contentType);
-
-    HttpCallOptions options{post.timeout, post.cancellation};
-    const HttpReply reply = co_await sendHttp(request, "POST", post.body, std::move(options));
+        headers.append({"Authorization", "Bearer " + endpoint.apiKey.toUtf8()});
+    HttpExchangeRequest request{
+        .url = url,
+        .method = post.method,
+        .headers = std::move(headers),
+        .body = std::move(post.body),
+        .maxBodyBytes = post.maxAnswerBytes,
+    };
+    HttpCallOptions options{
+        .timeout = post.timeout, .deadline = post.timeout, .cancellation = post.cancellation};
+    HttpReply reply = co_await sendHttp(std::move(request), std::move(options));
+    const QByteArray body = withoutSecret(std::move(reply.body), endpoint.apiKey);
     if (reply.status == 200)
-        co_return reply.body;
-
-    // A service that echoes the credential back must not put it on the user's screen.
-    throw OpenAIError::fromFailedReply(reply.body, post.errorExcerptBytes)
-        .withoutSecret(endpoint.apiKey)
-        .withStatus(reply.status);
+        co_return body;
+    if (isRedirect(reply.status)) {
+        throw OpenAIError::badResponse(
+            QStringLiteral("HTTP %1 のリダイレクトには従いません").arg(reply.status), reply.status);
+    }
+    // The parsed message may still spell the credential with JSON escapes.
+    throw OpenAIError::fromFailedReply(body, reply.status, post.errorExcerptBytes)
+        .withoutSecret(endpoint.apiKey);
 }
 
 }  // namespace kiroa

@@ -16,7 +16,7 @@
 
 namespace kiroa {
 
-// How long each kind of request may go without any data moving.
+// How long each kind of request may go without any data moving, and may last in all.
 struct OpenAITimeouts {
     std::chrono::milliseconds chat{std::chrono::seconds(120)};
     std::chrono::milliseconds search{std::chrono::seconds(120)};

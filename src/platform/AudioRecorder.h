@@ -19,16 +19,18 @@ struct AudioRecordingSettings {
     bool operator==(const AudioRecordingSettings&) const = default;
 };
 
-// One recording into one WAV file. Destroying a recorder that still runs stops it.
+// One recording into one WAV file. Destroying a recorder stops it at once and leaves its file
+// unfinished (for the owner to delete).
 class AudioRecorder {
 public:
     virtual ~AudioRecorder() = default;
     // Starts capturing; false when the device does not start.
     virtual bool record() = 0;
-    // Stops capturing and completes the file, its header sizes included. Stopping twice is
-    // harmless.
-    virtual void stop() = 0;
-    // Seconds of audio captured so far.
+    // Stops capturing once every sample captured so far has reached the file, then completes
+    // the file, its header sizes included. Call it once.
+    virtual QCoro::Task<> finish() = 0;
+    // Seconds of audio captured so far, by the audio device's clock: samples still on their way
+    // to the file count.
     virtual double currentTime() const = 0;
 };
 

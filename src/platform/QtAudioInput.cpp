@@ -3,9 +3,12 @@
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSource>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QMediaDevices>
 #include <QtEndian>
+
+#include <qcoro/qcorotimer.h>
 
 namespace kiroa {
 namespace {
@@ -43,44 +46,73 @@ QByteArray wavHeader(const QAudioFormat& format, qint64 dataBytes) {
     return header;
 }
 
-// QAudioSource pushes the samples straight into the file after a placeholder header; stopping
-// writes the real sizes into it.
-class WavFileRecorder final : public AudioRecorder {
+// How much audio the device hands over at a time: little, so that speech reaches the file as it
+// is spoken rather than in blocks of a second or two.
+constexpr qint64 deviceBufferMicroseconds = 80'000;
+// How long stopping waits for the samples the device has captured but not yet handed over: a
+// device of fixed latency may hand them over in blocks of up to two seconds whatever it is asked;
+// one that has stopped altogether is given up on.
+constexpr std::chrono::milliseconds drainLimit{2500};
+constexpr std::chrono::milliseconds drainPollInterval{10};
+
+// Reads the samples from QAudioSource as they arrive and appends them to the file after a
+// placeholder header; finishing writes the real sizes into it.
+class WavFileRecorder final : public QObject, public AudioRecorder {
 public:
     WavFileRecorder(std::unique_ptr<QFile> file, const QAudioDevice& device,
                     const QAudioFormat& format)
         : file(std::move(file)), format(format), source(device, format) {}
-    ~WavFileRecorder() override { stop(); }
 
     bool record() override {
-        source.start(file.get());
-        return source.error() == QAudio::NoError;
+        source.setBufferSize(format.bytesForDuration(deviceBufferMicroseconds));
+        samples = source.start();
+        if (!samples || source.error() != QAudio::NoError)
+            return false;
+        connect(samples, &QIODevice::readyRead, this, &WavFileRecorder::pull);
+        return true;
     }
 
-    void stop() override {
-        if (!file->isOpen())
-            return;
+    QCoro::Task<> finish() override {
+        if (!samples || !file->isOpen())
+            co_return;
+        // Everything captured up to now belongs to the recording, and nothing later.
+        const qint64 captured = format.bytesForDuration(source.processedUSecs());
+        const QDeadlineTimer deadline(drainLimit);
+        pull();
+        while (dataBytes < captured && !deadline.hasExpired()) {
+            co_await QCoro::sleepFor(drainPollInterval);
+            pull();
+        }
         source.stop();
-        const qint64 dataBytes = file->pos() - wavHeaderSize;
+        if (dataBytes > captured && file->resize(wavHeaderSize + captured))
+            dataBytes = captured;
         if (file->seek(0))
             file->write(wavHeader(format, dataBytes));
         file->close();
     }
 
-    double currentTime() const override {
-        if (!file->isOpen())
-            return 0.0;
-        return double(format.durationForBytes(qint32(file->pos() - wavHeaderSize))) / 1e6;
-    }
+    double currentTime() const override { return double(source.processedUSecs()) / 1e6; }
 
 private:
+    void pull() {
+        const qint64 written = file->write(samples->readAll());
+        if (written > 0)
+            dataBytes += written;
+    }
+
     std::unique_ptr<QFile> file;
     QAudioFormat format;
     QAudioSource source;
+    QIODevice* samples = nullptr;
+    qint64 dataBytes = 0;
 };
 
 class QtAudioInput final : public AudioInput {
 public:
+    // Connecting to the audio server takes a moment; done now, the first press starts recording
+    // at once.
+    QtAudioInput() { QMediaDevices::audioInputs(); }
+
     QCoro::Task<bool> requestPermission() override {
         co_return !QMediaDevices::audioInputs().isEmpty();
     }
@@ -103,9 +135,10 @@ public:
             return nullptr;
 
         // The user's voice: readable by the owner only from the first byte, and never written
-        // through a file or link someone else put at the name.
+        // through a file or link someone else put at the name. Unbuffered, so that the file
+        // always holds what has been heard.
         auto file = std::make_unique<QFile>(path);
-        if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly,
+        if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered,
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner))
             return nullptr;
         if (file->write(wavHeader(format, 0)) != wavHeaderSize) {

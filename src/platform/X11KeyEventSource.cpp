@@ -96,8 +96,10 @@ std::unique_ptr<X11KeyEventSource> X11KeyEventSource::open(KeyEventHandler handl
                          &firstError)) {
         return nullptr;
     }
+    // From version 2.1 on, the server sends raw events even while another client grabs the
+    // keyboard (an open menu does): the release of a hold is never lost to a grab.
     int major = 2;
-    int minor = 0;
+    int minor = 2;
     if (XIQueryVersion(impl->display, &major, &minor) != Success)
         return nullptr;
 

@@ -11,11 +11,23 @@
 namespace kiroa {
 namespace {
 
+// Whether the code unit at `i` is half of a surrogate pair without its other half. UTF-8 has no
+// form for it, so it is written as an escape, which reads back as the same code unit.
+bool isLoneSurrogate(const QString& text, qsizetype i) {
+    const QChar c = text[i];
+    if (c.isHighSurrogate())
+        return i + 1 == text.size() || !text[i + 1].isLowSurrogate();
+    if (c.isLowSurrogate())
+        return i == 0 || !text[i - 1].isHighSurrogate();
+    return false;
+}
+
 void appendString(QByteArray& out, const QString& text) {
     QString escaped;
     escaped.reserve(text.size() + 2);
     escaped += u'"';
-    for (const QChar c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
         switch (c.unicode()) {
             case u'"':
                 escaped += u"\\\"";
@@ -42,7 +54,7 @@ void appendString(QByteArray& out, const QString& text) {
                 escaped += u"\\f";
                 break;
             default:
-                if (c.unicode() < 0x20) {
+                if (c.unicode() < 0x20 || isLoneSurrogate(text, i)) {
                     escaped += QStringLiteral("\\u%1").arg(int(c.unicode()), 4, 16, QChar(u'0'));
                 } else {
                     escaped += c;

@@ -52,6 +52,8 @@ MicButton::MicButton(VoiceInput& voice, QColor accent, QWidget* parent)
     connect(&voice, &VoiceInput::isRecordingChanged, this, &MicButton::recordingChanged);
     connect(&voice, &VoiceInput::unavailableReasonChanged, this,
             [this] { recordingChanged(this->voice.isRecording()); });
+    // The button may still be held down; its release then finds the hold already ended.
+    connect(&voice, &VoiceInput::recordingLimitReached, this, &MicButton::release);
     recordingChanged(voice.isRecording());
 }
 

@@ -17,19 +17,21 @@ VoiceHotkeyMonitor::~VoiceHotkeyMonitor() = default;
 
 void VoiceHotkeyMonitor::start() {
     for (const KeyEventSourceFactory& install : sources) {
-        // The monitors die with this object, so they may call back into it.
-        std::unique_ptr<KeyEventSource> monitor =
-            install([this](const KeyEvent& event) { handle(event); });
+        // The monitor dies with this object, so it may call back into it.
+        monitor = install([this](const KeyEvent& event) { handle(event); });
         if (monitor)
-            monitors.push_back(std::move(monitor));
+            return;
     }
 }
 
 void VoiceHotkeyMonitor::stop() {
     // Taken out first: the release below may reach code that starts this monitor again.
-    std::vector<std::unique_ptr<KeyEventSource>> removed = std::move(monitors);
-    monitors.clear();
-    removed.clear();
+    std::unique_ptr<KeyEventSource> removed = std::move(monitor);
+    removed.reset();
+    endHold();
+}
+
+void VoiceHotkeyMonitor::endHold() {
     if (active)
         release();
 }

@@ -7,7 +7,6 @@
 
 #include <functional>
 #include <memory>
-#include <vector>
 
 namespace kiroa {
 
@@ -17,8 +16,8 @@ class VoiceHotkeyMonitor final {
 public:
     using Callback = std::function<void()>;
 
-    // The monitors `start()` installs: the global one (keys sent to any application) and the
-    // local one (keys sent to this application's windows).
+    // The monitors `start()` chooses from, best first: the global one (keys sent to any
+    // application), then the local one (keys sent to this application's windows).
     static QList<KeyEventSourceFactory> platformSources();
 
     // Builds an idle monitor; nothing is installed before `start()`.
@@ -30,13 +29,20 @@ public:
 
     const VoiceHotkey& hotkey() const { return watched; }
     bool isActive() const { return active; }
-    // How many monitors are installed; one the platform refused is absent.
-    qsizetype monitorCount() const { return qsizetype(monitors.size()); }
+    // Whether a monitor is installed; without one the platform provides, there is none.
+    bool isListening() const { return monitor != nullptr; }
 
-    // Installs a monitor from every source the platform can provide.
+    // Installs the first monitor the platform provides, and only that one. The global monitor
+    // also sees the keys typed into this application, so a second monitor would only see the
+    // same keys again, differently: once the press has given one of our windows the focus, Qt
+    // passes on the X server's auto-repeat as releases and presses, which on a busy machine it
+    // cannot always tell from real ones.
     void start();
-    // Removes the monitors; a hold in progress is closed by reporting its release.
+    // Removes the monitor; a hold in progress is closed by reporting its release.
     void stop();
+    // Closes a hold in progress by reporting its release, as if the key had been let go; the
+    // key's own release later reports nothing more.
+    void endHold();
 
 private:
     void handle(const KeyEvent& event);
@@ -49,7 +55,7 @@ private:
     Callback onPress;
     Callback onRelease;
     QList<KeyEventSourceFactory> sources;
-    std::vector<std::unique_ptr<KeyEventSource>> monitors;
+    std::unique_ptr<KeyEventSource> monitor;
     bool active = false;
 };
 

@@ -1,14 +1,13 @@
 #include "voice/VoiceInput.h"
 
 #include "llm/ClientErrors.h"
+#include "llm/GatewayAnswers.h"
 #include "llm/GatewayRequest.h"
 #include "llm/ModelRouter.h"
 #include "llm/TranscriptionForm.h"
 
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QPointer>
 #include <QUuid>
 
@@ -59,12 +58,18 @@ const AudioRecordingSettings& VoiceInput::recorderSettings() {
 }
 
 VoiceInput::VoiceInput(AppConfig config, std::unique_ptr<AudioInput> audio, QObject* parent)
-    : QObject(parent), appConfig(std::move(config)), audio(std::move(audio)) {}
+    : QObject(parent), appConfig(std::move(config)), audio(std::move(audio)) {
+    limitTimer.setSingleShot(true);
+    connect(&limitTimer, &QTimer::timeout, this, &VoiceInput::recordingLimitReached);
+}
+
+void VoiceInput::setRecordingLimit(std::chrono::milliseconds limit) {
+    recordingLimit = limit;
+}
 
 VoiceInput::~VoiceInput() {
     if (!recorder)
         return;
-    recorder->stop();
     recorder.reset();
     if (fileURL)
         QFile::remove(*fileURL);
@@ -107,6 +112,7 @@ QCoro::Task<> VoiceInput::beginRecording() {
             recorder = std::move(created);
             fileURL = path;
             setRecording(true);
+            limitTimer.start(recordingLimit);
         } else {
             created.reset();
             QFile::remove(path);
@@ -132,22 +138,27 @@ QCoro::Task<std::optional<QString>> VoiceInput::stopAndTranscribe() {
 
     const QString path = *std::exchange(fileURL, std::nullopt);
     const double length = recorder->currentTime();
-    recorder->stop();
-    recorder.reset();
+    std::unique_ptr<AudioRecorder> stopping = std::move(recorder);
+    limitTimer.stop();
     setRecording(false);
 
     if (unavailableReason() || length < minDuration) {
+        stopping.reset();
         QFile::remove(path);
         co_return std::nullopt;
     }
 
     countTranscription(+1);
+    co_await stopping->finish();
+    stopping.reset();
     std::optional<QString> text;
-    try {
-        QString uploaded = path;
-        text = co_await transcribe(std::move(uploaded));
-    } catch (...) {
-        // Every failure ends without text.
+    if (self) {
+        try {
+            QString uploaded = path;
+            text = co_await transcribe(std::move(uploaded));
+        } catch (...) {
+            // Every failure ends without text.
+        }
     }
     QFile::remove(path);
     if (self)
@@ -183,15 +194,7 @@ QCoro::Task<QString> VoiceInput::transcribe(QString filePath) {
         .errorExcerptBytes = 200,
     };
     const QByteArray reply = co_await postToGateway(std::move(post));
-
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(reply, &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        throw TransportError(TransportError::Kind::malformedReply);
-    const QJsonValue text = document.object().value(u"text");
-    if (!document.isObject() || !text.isString())
-        throw OpenAIError::fromBodyExcerpt(reply, 200).withoutSecret(endpoint.apiKey);
-    co_return cleanTranscript(text.toString());
+    co_return cleanTranscript(transcriptionAnswerText(reply, endpoint.apiKey));
 }
 
 QString VoiceInput::transcriptionPrompt() const {

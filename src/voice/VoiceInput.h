@@ -5,9 +5,11 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -32,6 +34,10 @@ class VoiceInput final : public QObject {
 public:
     // Recordings shorter than this many seconds are discarded.
     static constexpr double minDuration = 0.4;
+    // The longest recording. A key that sticks or a release that never arrives would otherwise
+    // record until the disk is full and then upload it all; five minutes is far beyond anything
+    // said in one breath yet only about 14 MB of audio.
+    static constexpr std::chrono::minutes maxDuration{5};
     // Phrases the transcription model invents for silence; a transcript equal to one of them
     // counts as nothing heard.
     static const QStringList& ignoredTranscripts();
@@ -49,6 +55,8 @@ public:
     // False once the microphone was refused or no recorder could be made; stays false.
     bool available() const { return availableFlag; }
     const AppConfig& config() const { return appConfig; }
+    // Replaces `maxDuration` for the recordings started from now on.
+    void setRecordingLimit(std::chrono::milliseconds limit);
 
     // Why speech cannot be turned into text now (no transcription connection), or nothing.
     std::optional<QString> unavailableReason() const;
@@ -77,6 +85,9 @@ signals:
     void startRefused(const QString& reason);
     // The background start has finished, whether or not a recording runs.
     void startFinished();
+    // The recording has run for its longest allowed time. Whoever holds the control ends the
+    // hold as if it had been let go, which sends what was said.
+    void recordingLimitReached();
 
 private:
     enum class StartState { none, pending, finished };
@@ -96,6 +107,8 @@ private:
     bool recording = false;
     int transcriptions = 0;
     bool availableFlag = true;
+    QTimer limitTimer;
+    std::chrono::milliseconds recordingLimit = maxDuration;
 };
 
 }  // namespace kiroa

@@ -4,12 +4,13 @@
 #include "app/AppConfig.h"
 #include "llm/ModelRouter.h"
 #include "llm/OpenAIClient.h"
+#include "support/RawHttpServer.h"
 #include "support/RunTask.h"
 #include "support/ScriptedGateway.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QTcpServer>
-#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -24,26 +25,22 @@ ScriptedReply page(const QByteArray& html, int status = 200) {
     return ScriptedReply{.status = status, .body = html, .contentType = "text/html"};
 }
 
-// Sends `response` to every client at once and then keeps the connection open, silent.
-class StallingServer final {
-public:
-    explicit StallingServer(QByteArray response) : response(std::move(response)) {
-        server.listen(QHostAddress::LocalHost);
-        QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
-            while (QTcpSocket* socket = server.nextPendingConnection())
-                socket->write(this->response);
-        });
-    }
-    QString url() const { return u"http://127.0.0.1:%1/stall"_s.arg(server.serverPort()); }
+// Pages in these tests are served on 127.0.0.1, so local addresses are allowed unless a test
+// says otherwise.
+const PageFetchOptions anyAddress{.refusesAddress = {}};
 
-private:
-    QByteArray response;
-    QTcpServer server;
-};
+const ToolOutcome localRefusal{
+    u"エラー: このコンピュータやローカルネットワークのアドレスには接続しません（設定 "
+    u"allow_local_fetch で許可できます）。"_s,
+    u"⚠️ "
+    u"このコンピュータやローカルネットワークのアドレスには接続しません（設定 "
+    u"allow_local_fetch で許可できます）。"_s};
 
 class FetchTest : public ::testing::Test {
 protected:
-    ToolOutcome fetch(const QString& url) { return runTask(AgentTools::fetchURL(url)); }
+    ToolOutcome fetch(const QString& url, PageFetchOptions options = anyAddress) {
+        return runTask(AgentTools::fetchURL(url, {}, std::move(options)));
+    }
 
     test::ScriptedGateway gateway;
 };
@@ -105,43 +102,111 @@ TEST_F(FetchTest, StopsReceivingAt600000BytesAndConvertsThoseBytes) {
     QByteArray body = "<!--" + QByteArray(599'983, 'x') + "-->";
     ASSERT_EQ(body.size(), 599'990);
     body += "<p>END-OF-CAP</p>" + QByteArray(50'000, 'y');
-    StallingServer server(
-        "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\n\r\n" +
-        body);
+    test::RawHttpServer server({.head = "HTTP/1.1 200 OK\r\nContent-Type: text/html; "
+                                        "charset=utf-8\r\nConnection: close\r\n\r\n" +
+                                        body,
+                                .ending = test::RawScript::Ending::stayOpen});
 
-    const ToolOutcome outcome =
-        runTask(AgentTools::fetchURL(server.url()), std::chrono::seconds(10));
-    EXPECT_EQ(outcome.result, u"END-OF-"_s);
+    EXPECT_EQ(fetch(server.url()).result, u"END-OF-"_s);
 }
 
 TEST_F(FetchTest, EndlessPageEndsWithTheTextOfItsFirstBytes) {
     ScriptedReply endless = page(QByteArray("<p>abc</p>").repeated(1'000));
     endless.endless = true;
     gateway.enqueue(u"/endless"_s, endless);
-    const ToolOutcome outcome =
-        runTask(AgentTools::fetchURL(gateway.url(u"/endless"_s)), std::chrono::seconds(10));
+    const ToolOutcome outcome = fetch(gateway.url(u"/endless"_s));
     EXPECT_TRUE(outcome.result.startsWith(u"abc\n abc\n"_s))
         << outcome.result.left(200).toStdString();
     EXPECT_TRUE(outcome.result.endsWith(u"…（以下省略）"_s));
 }
 
+TEST_F(FetchTest, LocalAddressesAreRefusedBeforeAnyConnectionUnlessAllowed) {
+    test::RawHttpServer server({.head = "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n<p>hi</p>"});
+    const int port = QUrl(server.url()).port();
+    const QString urls[] = {
+        server.url(u"/admin"_s),
+        u"http://localhost:%1/"_s.arg(port),
+        u"http://[::1]:%1/"_s.arg(port),
+        u"http://[::ffff:127.0.0.1]:%1/"_s.arg(port),
+        u"http://0.0.0.0:%1/"_s.arg(port),
+        u"http://2130706433:%1/"_s.arg(port),
+        u"http://169.254.169.254/latest/meta-data/"_s,
+        u"http://10.0.0.1/"_s,
+        u"http://172.16.0.1/"_s,
+        u"http://192.168.1.1/"_s,
+        u"http://[fe80::1]/"_s,
+        u"http://[fd00::1]/"_s,
+    };
+    for (const QString& url : urls) {
+        SCOPED_TRACE(url.toStdString());
+        EXPECT_EQ(fetch(url, {}), localRefusal);
+    }
+    EXPECT_EQ(server.connectionCount(), 0);
+    EXPECT_EQ(fetch(server.url()).result, u"hi"_s);
+}
+
+TEST_F(FetchTest, RedirectsAreFollowedByHandAndEveryTargetIsChecked) {
+    test::RawHttpServer target(
+        {.head = "HTTP/1.1 200 OK\r\nContent-Length: 14\r\n\r\n<p>moved</p>\r\n"});
+    auto redirect = [](int status, const QString& location) {
+        return test::RawScript{.head = "HTTP/1.1 " + QByteArray::number(status) +
+                                       " Moved\r\nLocation: " + location.toUtf8() +
+                                       "\r\nContent-Length: 0\r\n\r\n"};
+    };
+    test::RawHttpServer moved(redirect(307, target.url(u"/there"_s)));
+    test::RawHttpServer loop(redirect(302, u"/again"_s));
+    test::RawHttpServer toFile(redirect(301, u"file:///etc/passwd"_s));
+    const int targetPort = QUrl(target.url()).port();
+    test::RawHttpServer toOtherLoopback(redirect(308, u"http://127.0.0.2:%1/"_s.arg(targetPort)));
+
+    EXPECT_EQ(fetch(moved.url()), (ToolOutcome{u"moved"_s, u"🌐 取得: 127.0.0.1"_s}));
+    EXPECT_EQ(target.connectionCount(), 1);
+    EXPECT_EQ(fetch(loop.url()), (ToolOutcome{u"エラー: リダイレクトが多すぎます"_s,
+                                              u"⚠️ リダイレクトが多すぎます"_s}));
+    EXPECT_EQ(loop.connectionCount(), 6);
+    EXPECT_EQ(fetch(toFile.url()), (ToolOutcome{u"エラー: http(s) の URL を指定してください"_s,
+                                                u"⚠️ 不正なURL"_s}));
+
+    // Only 127.0.0.1 is allowed here: the first page is read, the redirect's target refused.
+    const PageFetchOptions onlyFirst{.refusesAddress = [](const QHostAddress& address) {
+        return address != QHostAddress(QHostAddress::LocalHost);
+    }};
+    EXPECT_EQ(fetch(toOtherLoopback.url(), onlyFirst), localRefusal);
+    EXPECT_EQ(toOtherLoopback.connectionCount(), 1);
+    EXPECT_EQ(target.connectionCount(), 1);
+}
+
+TEST_F(FetchTest, APageThatDripsEndsAtItsDeadline) {
+    test::RawHttpServer server({.head = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n",
+                                .trickle = QByteArray(1000, 'x'),
+                                .trickleInterval = std::chrono::milliseconds(20)});
+    PageFetchOptions options = anyAddress;
+    options.timeout = std::chrono::milliseconds(300);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(fetch(server.url(), options),
+              (ToolOutcome{u"エラー: リクエストがタイムアウトしました。"_s,
+                           u"⚠️ リクエストがタイムアウトしました。"_s}));
+    EXPECT_LT(clock.elapsed(), 2000);
+}
+
 class NetworkToolsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        AppConfig config;
         config.gatewayBaseURL = gateway.baseURL();
         config.gatewayToken = gateway.token();
+        config.allowLocalFetch = true;
         ModelRouter::shared().configure(config);
     }
 
     ToolOutcome execute(const QString& name, const QString& arguments) {
-        return runTask(tools.execute(name, arguments, client));
+        return runTask(tools.execute(name, arguments, OpenAIClient(config)));
     }
 
     test::ScriptedGateway gateway;
     test::WorkspaceFolder workspace;
     AgentTools tools{workspace.root()};
-    OpenAIClient client;
+    AppConfig config;
 };
 
 TEST_F(NetworkToolsTest, WebSearchReturnsTheAnswerOrTheError) {
@@ -221,6 +286,15 @@ TEST_F(NetworkToolsTest, OtherNamesGoToTheFileTools) {
               (ToolOutcome{u"Title"_s, u"🌐 取得: 127.0.0.1"_s}));
     EXPECT_EQ(execute(u"ask_user"_s, uR"({"question":"?"})"_s),
               (ToolOutcome{u"不明なツール: ask_user"_s, u"⚠️ 不明なツール: ask_user"_s}));
+}
+
+TEST_F(NetworkToolsTest, LocalPagesNeedAllowLocalFetch) {
+    gateway.setFallback(u"/page"_s, page("<h1>Title</h1>"));
+    const QString arguments = uR"({"url":")"_s + gateway.url(u"/page"_s) + u"\"}"_s;
+    EXPECT_EQ(execute(u"fetch_url"_s, arguments).result, u"Title"_s);
+    config.allowLocalFetch = false;
+    EXPECT_EQ(execute(u"fetch_url"_s, arguments), localRefusal);
+    EXPECT_EQ(gateway.requests(u"/page"_s).size(), 1);
 }
 
 }  // namespace

@@ -380,8 +380,14 @@ TEST_F(WorkspaceAgentTest, OnlyTransientErrorsAreRetried) {
          u"（エラー: API エラー: upstream 503）"_s},
         {ScriptedReply::error(400, u"slow down (429)"_s), true,
          u"（エラー: API エラー: slow down (429)）"_s},
-        {ScriptedReply::error(502, u"Bad Gateway"_s), false,
+        {ScriptedReply::error(502, u"Bad Gateway"_s), true,
          u"（エラー: API エラー: Bad Gateway）"_s},
+        {ScriptedReply::error(503, u"overloaded"_s), true, u"（エラー: API エラー: overloaded）"_s},
+        {ScriptedReply{.status = 504, .body = {}}, true, u"（エラー: API エラー: HTTP 504）"_s},
+        {ScriptedReply::error(400, u"max_tokens must be at most 5000"_s), false,
+         u"（エラー: API エラー: max_tokens must be at most 5000）"_s},
+        {ScriptedReply::error(501, u"not implemented"_s), false,
+         u"（エラー: API エラー: not implemented）"_s},
         {ScriptedReply::error(400, u"invalid request"_s), false,
          u"（エラー: API エラー: invalid request）"_s},
         {dropped, true, u"（エラー: ネットワーク接続が切れました。）"_s},
@@ -477,6 +483,7 @@ TEST_F(WorkspaceAgentTest, StopDuringAToolAbortsItAndRunsNoFurtherCall) {
     gateway.enqueue(chatPath,
                     calls({call(u"f"_s, u"fetch_url"_s, {{u"url"_s, gateway.url(u"/slow"_s)}}),
                            call(u"l"_s, u"list_dir"_s, {{u"path"_s, u"."_s}})}));
+    config.allowLocalFetch = true;
     auto agent = makeAgent();
     agent->setWorkspace(workspace.root());
 

@@ -153,6 +153,13 @@ TEST_F(AppConfigTest, EmptyVoiceHotkeyIsKept) {
     EXPECT_EQ(loadWith(R"({"voice_hotkey": ""})").voiceHotkey, QString());
 }
 
+TEST_F(AppConfigTest, AllowLocalFetchIsOffUnlessTrueIsWritten) {
+    EXPECT_FALSE(loadWith("{}").allowLocalFetch);
+    EXPECT_TRUE(loadWith(R"({"allow_local_fetch": true})").allowLocalFetch);
+    EXPECT_FALSE(loadWith(R"({"allow_local_fetch": "true"})").allowLocalFetch);
+    EXPECT_FALSE(loadWith(R"({"allow_local_fetch": 1})").allowLocalFetch);
+}
+
 TEST_F(AppConfigTest, CharacterSetsItsNameUnlessPersonaNameIsGiven) {
     const AppConfig lily = loadWith(R"({"character": "lily"})");
     EXPECT_EQ(lily.characterID, QStringLiteral("lily"));

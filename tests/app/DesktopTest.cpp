@@ -7,6 +7,7 @@
 #include "support/TempHome.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -341,30 +342,44 @@ TEST_F(Desktop, HoldingThePushToTalkKeyOpensTheChatAndSendsWhatWasSaid) {
             {chatPath,
              QJsonArray{spokenReply(QStringLiteral("おはよう！"), QStringLiteral("happy"), 0)}}},
         QStringLiteral("f5"));
+    // A quick auto-repeat: the held key repeats many times once the bubble has the focus.
+    ASSERT_EQ(test::runProgram(QStringLiteral("xset"),
+                               {QStringLiteral("r"), QStringLiteral("rate"), QStringLiteral("200"),
+                                QStringLiteral("30")},
+                               environment),
+              0);
     const QString mascot = startKiroa();
     ASSERT_FALSE(mascot.isEmpty()) << kiroa->errorOutput().toStdString();
     QThread::msleep(500);  // the key monitor listens once the event loop runs
 
+    // The hold is timed from the end of one xdotool to the end of the other: the key changes
+    // shortly before each ends, while starting a program on a busy machine may take a while.
     xdotool({QStringLiteral("keydown"), QStringLiteral("F5")});
+    QElapsedTimer held;
+    held.start();
     QString bubble;
     EXPECT_TRUE(waitUntil([&] {
         bubble = windowNamed(QStringLiteral("Kiroa Bubble"));
         return !bubble.isEmpty() && mapped(bubble);
     })) << "the press opens the chat";
-    QThread::msleep(1200);
+    QThread::msleep(std::max<qint64>(0, 1600 - held.elapsed()));
     xdotool({QStringLiteral("keyup"), QStringLiteral("F5")});
+    const double heldSeconds = double(held.elapsed()) / 1000.0;
 
     ASSERT_TRUE(waitUntil([&] { return !chatRequests().isEmpty(); }))
         << kiroa->errorOutput().toStdString();
+    QThread::msleep(1000);  // time for a second upload, were there one
     const QList<QJsonObject> uploads = requestsTo(transcriptionPath);
-    ASSERT_EQ(uploads.size(), 1);
-    qint64 audioBytes = 0;
+    ASSERT_EQ(uploads.size(), 1) << "one hold, one recording";
+    qint64 wavBytes = 0;
     for (const QJsonValue& part : uploads[0].value(u"parts").toArray()) {
         if (part.toObject().value(u"name").toString() == u"file")
-            audioBytes = part.toObject().value(u"size").toInteger();
+            wavBytes = part.toObject().value(u"size").toInteger();
     }
-    // About a second and a quarter of 24 kHz 16-bit mono, with its header.
-    EXPECT_GT(audioBytes, 40000);
+    const double audioSeconds = double(wavBytes - 44) / test::speechBytesPerSecond;
+    EXPECT_NEAR(audioSeconds, heldSeconds, 0.25);
+    RecordProperty("heldMilliseconds", int(heldSeconds * 1000));
+    RecordProperty("audioMilliseconds", int(audioSeconds * 1000));
     const QJsonArray sent =
         chatRequests()[0].value(u"json").toObject().value(u"messages").toArray();
     EXPECT_EQ(sent.last().toObject().value(u"content").toString(),

@@ -270,6 +270,18 @@ TEST_F(MascotTurnTest, PlainAndEmptyContentStillGiveAReply) {
     }
 }
 
+TEST_F(MascotTurnTest, AReplyWithoutTextIsAnEmptyAnswerNotASuccess) {
+    for (const QJsonValue& content :
+         {QJsonValue(), QJsonValue(7), QJsonValue(QJsonObject{{QStringLiteral("reply"), 1}})}) {
+        gateway.enqueue(chatPath, ScriptedReply::chatMessage(
+                                      {{QStringLiteral("role"), QStringLiteral("assistant")},
+                                       {QStringLiteral("content"), content}}));
+        sendAndWait(QStringLiteral("ねえ"));
+        EXPECT_EQ(engine().lastReply(), QStringLiteral("（API エラー: 空の応答）"));
+        EXPECT_EQ(engine().eyeMood(), EyeMood::sad);
+    }
+}
+
 TEST_F(MascotTurnTest, AFailedRequestEndsTheTurnWithTheErrorInFullWidthParentheses) {
     gateway.enqueue(chatPath, ScriptedReply::error(500, QStringLiteral("upstream down")));
     sendAndWait(QStringLiteral("ねえ"));

@@ -156,6 +156,8 @@ TEST_F(OpenAIClientTest, StatusMappingTable) {
         {"HTML cut to 400 bytes", htmlReply,
          QStringLiteral("API エラー: ") + QString::fromUtf8(html.left(400))},
         {"cut inside a character", splitReply, QStringLiteral("API エラー: ?")},
+        {"empty body", ScriptedReply{.status = 503, .body = {}},
+         QStringLiteral("API エラー: HTTP 503")},
     };
     for (const Case& c : cases) {
         gateway.enqueue(chatPath, c.reply);

@@ -1,11 +1,17 @@
 #include "platform/KeyEventSource.h"
 #include "support/ChildProcess.h"
 #include "support/FakeKeyboard.h"
+#include "support/KeyboardGrab.h"
 #include "support/RunTask.h"
 #include "support/ScopedEnvironment.h"
 #include "voice/VoiceHotkeyMonitor.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QStringList>
+#include <QWindow>
+
+#include <X11/keysym.h>
 
 #include <gtest/gtest.h>
 
@@ -55,7 +61,7 @@ TEST(X11KeyEventSource, HoldingTheHotkeyGivesOnePressAndOneRelease) {
             [&calls] { calls.append(QStringLiteral("press")); },
             [&calls] { calls.append(QStringLiteral("release")); }, {x11});
         monitor.start();
-        ASSERT_EQ(monitor.monitorCount(), 1) << c.setting;
+        ASSERT_TRUE(monitor.isListening()) << c.setting;
 
         const QString key = QString::fromLatin1(c.xKey);
         ASSERT_EQ(test::runProgram(QStringLiteral("xdotool"), {QStringLiteral("keydown"), key},
@@ -80,26 +86,60 @@ TEST(X11KeyEventSource, HoldingTheHotkeyGivesOnePressAndOneRelease) {
     }
 }
 
-TEST(X11KeyEventSource, TheGlobalMonitorIsAbsentUnderWaylandAndTheLocalOneRemains) {
+// F5 pressed in a window of this application, as Qt delivers it.
+void pressF5InOwnWindow() {
+    QWindow window;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier, 0, XK_F5, 0);
+    QCoreApplication::sendEvent(&window, &press);
+}
+
+TEST(X11KeyEventSource, TheLocalMonitorListensOnlyWhereThereIsNoGlobalOne) {
     test::XvfbServer xvfb;
     ASSERT_FALSE(xvfb.display().isEmpty()) << "Xvfb did not start";
     test::ScopedEnvironment display("DISPLAY", xvfb.display().toLocal8Bit());
     const VoiceHotkey f5 = *VoiceHotkey::parse(QStringLiteral("f5"));
-    {
-        test::ScopedEnvironment wayland("WAYLAND_DISPLAY", std::nullopt);
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> waylandDisplay;
+        int pressesFromOwnWindow;
+    };
+    const Case cases[] = {
+        {"X11: the global monitor sees every key itself", std::nullopt, 0},
+        {"Wayland: only the local monitor", QByteArray("wayland-0"), 1},
+    };
+    for (const Case& c : cases) {
+        test::ScopedEnvironment wayland("WAYLAND_DISPLAY", c.waylandDisplay);
+        int presses = 0;
         VoiceHotkeyMonitor monitor(
-            f5, [] {}, [] {});
+            f5, [&presses] { ++presses; }, [] {});
         monitor.start();
-        EXPECT_EQ(monitor.monitorCount(), 2);
+        EXPECT_TRUE(monitor.isListening()) << c.name;
+        pressF5InOwnWindow();
+        EXPECT_EQ(presses, c.pressesFromOwnWindow) << c.name;
     }
-    {
-        test::ScopedEnvironment wayland("WAYLAND_DISPLAY", "wayland-0");
-        EXPECT_EQ(installGlobalKeyEventSource([](const KeyEvent&) {}), nullptr);
-        VoiceHotkeyMonitor monitor(
-            f5, [] {}, [] {});
-        monitor.start();
-        EXPECT_EQ(monitor.monitorCount(), 1);
+}
+
+// An open menu grabs the keyboard; the hold's release must still arrive.
+TEST(X11KeyEventSource, SeesTheKeysWhileAnotherClientGrabsTheKeyboard) {
+    test::XvfbServer xvfb;
+    ASSERT_FALSE(xvfb.display().isEmpty()) << "Xvfb did not start";
+    const test::KeyboardGrab grab(xvfb.display());
+    ASSERT_TRUE(grab.active());
+
+    std::vector<KeyEvent> seen;
+    std::unique_ptr<KeyEventSource> source = installX11KeyEventSource(
+        [&seen](const KeyEvent& event) { seen.push_back(event); }, xvfb.display());
+    ASSERT_TRUE(source);
+
+    for (const char* step : {"keydown", "keyup"}) {
+        ASSERT_EQ(
+            test::runProgram(QStringLiteral("xdotool"),
+                             {QString::fromLatin1(step), QStringLiteral("F5")}, xvfb.environment()),
+            0);
     }
+    EXPECT_TRUE(test::waitUntil([&seen] { return seen.size() >= 2; }, 5s));
+    EXPECT_EQ(seen,
+              (std::vector<KeyEvent>{test::keyDown(VirtualKey::f5), test::keyUp(VirtualKey::f5)}));
 }
 
 TEST(X11KeyEventSource, IsAbsentWithoutAnXServer) {

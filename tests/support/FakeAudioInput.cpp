@@ -12,11 +12,15 @@ class FakeRecorder final : public AudioRecorder {
 public:
     FakeRecorder(std::shared_ptr<FakeRecording> state, bool fail)
         : state(std::move(state)), fail(fail) {}
+    ~FakeRecorder() override { state->stopped = true; }
     bool record() override {
         state->recording = !fail;
         return !fail;
     }
-    void stop() override { state->stopped = true; }
+    QCoro::Task<> finish() override {
+        state->finished = true;
+        co_return;
+    }
     double currentTime() const override { return state->seconds; }
 
 private:

@@ -16,7 +16,10 @@ struct FakeRecording {
     // What the recorder reports as its current time; the test moves it.
     double seconds = 0.0;
     bool recording = false;
+    // Capturing has ended, the recorder finished or dropped.
     bool stopped = false;
+    // The file was completed for the upload.
+    bool finished = false;
 };
 
 // The microphone seam: answers the permission at once or when the test says so, and makes

@@ -43,6 +43,28 @@ TEST(JsonWriter, StringsEscapeSlashesAndControlsButKeepNonAscii) {
         QByteArray(R"("a\/b \"q\" \\ \n\t\r\b\f\u0001 )") + QStringLiteral("日本語 🌸\"").toUtf8());
 }
 
+TEST(JsonWriter, HalfASurrogatePairIsEscapedSoThatItReadsBackUnchanged) {
+    struct Case {
+        const char* name;
+        QString text;
+        QByteArray expected;
+    };
+    const QChar high(0xD83C);
+    const QChar low(0xDF38);
+    const Case cases[] = {
+        {"a pair stays UTF-8", QString(high) + low, QByteArray("\"\xF0\x9F\x8C\xB8\"")},
+        {"high alone", QStringLiteral("a") + high + QStringLiteral("b"), R"("a\ud83cb")"},
+        {"high at the end", QString(high), R"("\ud83c")"},
+        {"low alone", QString(low) + QStringLiteral("x"), R"("\udf38x")"},
+        {"low before high", QString(low) + high, R"("\udf38\ud83c")"},
+    };
+    for (const Case& c : cases) {
+        const QByteArray written = writeJson(QJsonArray{c.text}, JsonStyle::Compact);
+        EXPECT_EQ(written, '[' + c.expected + ']') << c.name;
+        EXPECT_EQ(QJsonDocument::fromJson(written).array().first().toString(), c.text) << c.name;
+    }
+}
+
 TEST(JsonWriter, NumbersAreWholeWithoutFractionElseShortest) {
     struct Case {
         double value;

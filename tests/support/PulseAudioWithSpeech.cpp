@@ -7,7 +7,10 @@
 #include <QFileInfo>
 
 #include <fcntl.h>
+#include <limits.h>
 #include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 
 namespace kiroa::test {
@@ -95,25 +98,32 @@ bool PulseAudioWithSpeech::makeSpeech() {
     return speech.size() > speechBytesPerSecond;
 }
 
-// Writes the speech over and over, never ahead of the wall clock, as a sound card would.
+// Writes the speech over and over at the pace of the wall clock, as a sound card captures it:
+// every few milliseconds the samples that have come due and no more. The pipe holds no more than
+// a sound card's buffer, and what it cannot take (nobody records) is lost, never sent later in a
+// burst: a recording receives its samples in real time, from the moment it starts.
 void PulseAudioWithSpeech::speak() {
     const int fd = ::open(fifoPath().toLocal8Bit().constData(), O_WRONLY | O_NONBLOCK);
     if (fd < 0)
         return;
+    // One page, the smallest a pipe can be: 85 ms of audio.
+    ::fcntl(fd, F_SETPIPE_SZ, PIPE_BUF);
     const auto start = std::chrono::steady_clock::now();
-    qint64 sent = 0;
+    qint64 due = 0;
     while (!stopSpeaking) {
         const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
             std::chrono::steady_clock::now() - start);
-        const qint64 due = elapsed.count() * speechBytesPerSecond / 1000000 / 2 * 2;
-        while (sent < due) {
-            const qint64 offset = sent % speech.size();
-            const qint64 chunk = std::min(due - sent, speech.size() - offset);
-            const ssize_t written = ::write(fd, speech.constData() + offset, size_t(chunk));
-            if (written <= 0)
+        const qint64 now = elapsed.count() * speechBytesPerSecond / 1000000 / 2 * 2;
+        // Slices no larger than PIPE_BUF go into the pipe whole or not at all, so a sample is
+        // never cut in two.
+        for (qint64 offset = due; offset < now;) {
+            const qint64 at = offset % speech.size();
+            const qint64 chunk = std::min({now - offset, speech.size() - at, qint64(PIPE_BUF)});
+            if (::write(fd, speech.constData() + at, size_t(chunk)) != chunk)
                 break;
-            sent += written;
+            offset += chunk;
         }
+        due = now;
         std::this_thread::sleep_for(5ms);
     }
     ::close(fd);

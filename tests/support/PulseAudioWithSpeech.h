@@ -17,7 +17,8 @@ inline constexpr int speechBytesPerSecond = 24000 * 2;
 
 // A PulseAudio server of the test's own (run as any user, root included, with its runtime and
 // home folders in a temporary folder) whose default source is a pipe. Once `startSpeaking()`
-// is called, a thread writes synthetic speech into the pipe at the pace of a real microphone.
+// is called, a thread writes synthetic speech into the pipe at the pace of a real microphone,
+// by its own clock: samples are never early, and those nobody records are lost.
 // Clients reach it with PULSE_SERVER = `address()` and XDG_RUNTIME_DIR = `runtimeDir()`.
 class PulseAudioWithSpeech final {
 public:

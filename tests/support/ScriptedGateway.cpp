@@ -182,6 +182,12 @@ void ScriptedGateway::setFallback(const QString& path, ScriptedReply reply) {
     routes[path].fallback = std::move(reply);
 }
 
+void ScriptedGateway::setResponder(const QString& path,
+                                   std::function<ScriptedReply(const RecordedRequest&)> responder) {
+    std::lock_guard lock(mutex);
+    routes[path].responder = std::move(responder);
+}
+
 QList<RecordedRequest> ScriptedGateway::requests() const {
     std::lock_guard lock(mutex);
     return recorded;
@@ -196,23 +202,34 @@ QList<RecordedRequest> ScriptedGateway::requests(const QString& path) const {
     return matching;
 }
 
+void ScriptedGateway::clearRequests() {
+    std::lock_guard lock(mutex);
+    recorded.clear();
+}
+
 void ScriptedGateway::onRecorded(std::function<void(const RecordedRequest&)> callback) {
     std::lock_guard lock(mutex);
     recordedCallback = std::move(callback);
 }
 
-std::optional<ScriptedReply> ScriptedGateway::nextReply(const QString& path) {
-    std::lock_guard lock(mutex);
-    auto found = routes.find(path);
-    if (found == routes.end())
-        return std::nullopt;
-    Route& route = found->second;
-    if (!route.queue.empty()) {
-        ScriptedReply reply = std::move(route.queue.front());
-        route.queue.pop_front();
-        return reply;
+std::optional<ScriptedReply> ScriptedGateway::nextReply(const RecordedRequest& request) {
+    std::function<ScriptedReply(const RecordedRequest&)> responder;
+    {
+        std::lock_guard lock(mutex);
+        auto found = routes.find(request.path);
+        if (found == routes.end())
+            return std::nullopt;
+        Route& route = found->second;
+        if (!route.queue.empty()) {
+            ScriptedReply reply = std::move(route.queue.front());
+            route.queue.pop_front();
+            return reply;
+        }
+        if (!route.responder)
+            return route.fallback;
+        responder = route.responder;
     }
-    return route.fallback;
+    return responder(request);
 }
 
 void ScriptedGateway::acceptModels(const QStringList& models) {
@@ -285,7 +302,7 @@ void ScriptedGateway::handle(const httplib::Request& received, const std::string
         send(*refusal, response);
         return;
     }
-    const std::optional<ScriptedReply> reply = nextReply(request.path);
+    const std::optional<ScriptedReply> reply = nextReply(request);
     send(reply.value_or(
              ScriptedReply::error(404, QStringLiteral("No scripted reply for ") + request.path)),
          response);

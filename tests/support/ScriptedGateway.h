@@ -96,12 +96,17 @@ public:
     void enqueue(const QString& path, ScriptedReply reply);
     // Answers every request on `path` once its queue is empty.
     void setFallback(const QString& path, ScriptedReply reply);
+    // Answers every request on `path` once its queue is empty, from what the request says; takes
+    // precedence over the fallback. Called on the server thread.
+    void setResponder(const QString& path,
+                      std::function<ScriptedReply(const RecordedRequest&)> responder);
 
     QList<RecordedRequest> requests() const;
     QList<RecordedRequest> requests(const QString& path) const;
     // Models served besides the role names, as a service of the user's own would.
     void acceptModels(const QStringList& models);
-
+    // Forgets the requests recorded so far (long runs would otherwise keep every one).
+    void clearRequests();
     // Called on the server thread for every request, after it was recorded.
     void onRecorded(std::function<void(const RecordedRequest&)> callback);
 
@@ -109,11 +114,12 @@ private:
     struct Route {
         std::deque<ScriptedReply> queue;
         std::optional<ScriptedReply> fallback;
+        std::function<ScriptedReply(const RecordedRequest&)> responder;
     };
 
     void handle(const httplib::Request& received, const std::string& body,
                 const QList<MultipartPart>& parts, httplib::Response& response);
-    std::optional<ScriptedReply> nextReply(const QString& path);
+    std::optional<ScriptedReply> nextReply(const RecordedRequest& request);
     std::optional<ScriptedReply> validate(const RecordedRequest& request) const;
     void send(const ScriptedReply& reply, httplib::Response& response);
 

@@ -63,6 +63,30 @@ TEST(ScriptedGateway, AnswersQueuedRepliesInOrderThenTheFallback) {
     EXPECT_EQ(client.Get("/nothing-here")->status, 404);
 }
 
+TEST(ScriptedGateway, AResponderAnswersFromTheRequestAfterTheQueueInsteadOfTheFallback) {
+    ScriptedGateway gateway;
+    const QString path = QStringLiteral("/v1/chat/completions");
+    gateway.enqueue(path, ScriptedReply::chatContent(QStringLiteral("queued")));
+    gateway.setFallback(path, ScriptedReply::chatContent(QStringLiteral("fallback")));
+    gateway.setResponder(path, [](const RecordedRequest& request) {
+        return ScriptedReply::chatContent(QStringLiteral("echo ") +
+                                          request.json->value(u"model").toString());
+    });
+    httplib::Client client("127.0.0.1", gateway.port());
+    std::vector<std::string> bodies;
+    for (const char* body : {R"({"model":"light"})", R"({"model":"heavy"})"}) {
+        const auto result =
+            client.Post("/v1/chat/completions", bearer(gateway.token()), body, "application/json");
+        ASSERT_TRUE(result);
+        bodies.push_back(result->body);
+    }
+    EXPECT_NE(bodies[0].find("queued"), std::string::npos);
+    EXPECT_NE(bodies[1].find("echo heavy"), std::string::npos);
+
+    gateway.clearRequests();
+    EXPECT_TRUE(gateway.requests().isEmpty());
+}
+
 TEST(ScriptedGateway, RecordsHeadersJsonAndMultipartPartsInOrder) {
     ScriptedGateway gateway;
     gateway.setFallback(

@@ -111,6 +111,23 @@ TEST_F(MicButtonTest, APressDuringTheHotkeysRecordingSharesItAndTakesItsText) {
     EXPECT_FALSE(voice->isRecording());
 }
 
+TEST_F(MicButtonTest, AHoldThatReachesTheRecordingLimitIsSentAndItsLateReleaseDoesNothing) {
+    voice->setRecordingLimit(std::chrono::milliseconds(50));
+    hear(QStringLiteral("ながい話"));
+    QTest::mousePress(button.get(), Qt::LeftButton);
+    ASSERT_TRUE(voice->isRecording());
+    microphone->recordings.back()->seconds = 300;
+    ASSERT_TRUE(waitUntil([&] { return !delivered.isEmpty(); }));
+    EXPECT_EQ(delivered, QStringList{QStringLiteral("ながい話")});
+    EXPECT_FALSE(voice->isRecording());
+
+    QTest::mouseRelease(button.get(), Qt::LeftButton);
+    QTest::qWait(100);
+    EXPECT_EQ(delivered.size(), 1);
+    EXPECT_EQ(empty, 0);
+    EXPECT_EQ(gateway.requests().size(), 1);
+}
+
 TEST_F(MicButtonTest, WhileRecordingTheRingBreathesBetweenItsSizes) {
     EXPECT_EQ(button->toolTip(), QStringLiteral("押している間だけ録音（プッシュトーク）"));
     QTest::mousePress(button.get(), Qt::LeftButton);

@@ -131,24 +131,43 @@ TEST(VoiceHotkeyMonitor, StopDuringAHoldReportsTheReleaseOnceAndTheNextMonitorSt
     EXPECT_TRUE(replacement.calls.isEmpty());
 }
 
-TEST(VoiceHotkeyMonitor, InstallsWhatThePlatformProvidesAndRemovesItOnStop) {
-    FakeKeyboard keyboard;
+TEST(VoiceHotkeyMonitor, ListensThroughTheFirstSourceThePlatformProvidesOnly) {
+    FakeKeyboard refused;
+    FakeKeyboard preferred;
+    FakeKeyboard fallback;
     int presses = 0;
     VoiceHotkeyMonitor monitor(
         *VoiceHotkey::parse(QStringLiteral("f5")), [&presses] { ++presses; }, [] {},
-        {keyboard.factory(), keyboard.factory(/*refuse=*/true), keyboard.factory()});
-    EXPECT_EQ(monitor.monitorCount(), 0);
-    EXPECT_EQ(keyboard.installedSources(), 0u);
+        {refused.factory(/*refuse=*/true), preferred.factory(), fallback.factory()});
+    EXPECT_FALSE(monitor.isListening());
+    EXPECT_EQ(preferred.installedSources(), 0u);
 
     monitor.start();
-    EXPECT_EQ(monitor.monitorCount(), 2);
-    // Global and local monitors both see a key typed into this application: still one press.
-    keyboard.send(keyDown(VirtualKey::f5));
+    EXPECT_TRUE(monitor.isListening());
+    EXPECT_EQ(preferred.installedSources(), 1u);
+    EXPECT_EQ(fallback.installedSources(), 0u);
+    preferred.send(keyDown(VirtualKey::f5));
     EXPECT_EQ(presses, 1);
 
     monitor.stop();
-    EXPECT_EQ(monitor.monitorCount(), 0);
-    EXPECT_EQ(keyboard.installedSources(), 0u);
+    EXPECT_FALSE(monitor.isListening());
+    EXPECT_EQ(preferred.installedSources(), 0u);
+}
+
+TEST(VoiceHotkeyMonitor, EndingAHoldReportsItsReleaseAndTheKeysOwnReleaseNothing) {
+    MonitorFixture fixture(QStringLiteral("f5"));
+    fixture.keyboard.send(keyDown(VirtualKey::f5));
+    fixture.keyboard.send(keyDown(VirtualKey::f5, 0, true));
+    fixture.monitor.endHold();
+    EXPECT_FALSE(fixture.monitor.isActive());
+    // The key is still down and repeating; then it is let go, and pressed again.
+    fixture.keyboard.send(keyDown(VirtualKey::f5, 0, true));
+    fixture.keyboard.send(keyUp(VirtualKey::f5));
+    fixture.monitor.endHold();
+    fixture.keyboard.send(keyDown(VirtualKey::f5));
+    EXPECT_EQ(fixture.calls, (QStringList{QStringLiteral("press"), QStringLiteral("release"),
+                                          QStringLiteral("press")}));
+    EXPECT_TRUE(fixture.monitor.isListening());
 }
 
 TEST(VoiceHotkeyMonitor, ACallbackMayStopItsOwnMonitor) {
@@ -162,7 +181,7 @@ TEST(VoiceHotkeyMonitor, ACallbackMayStopItsOwnMonitor) {
             monitor->stop();
         },
         [&] { calls.append(QStringLiteral("release")); },
-        QList<KeyEventSourceFactory>{keyboard.factory(), keyboard.factory()});
+        QList<KeyEventSourceFactory>{keyboard.factory()});
     monitor->start();
     keyboard.send(keyDown(VirtualKey::f5));
     EXPECT_EQ(calls, (QStringList{QStringLiteral("press"), QStringLiteral("release")}));

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -98,7 +99,7 @@ TEST_F(VoiceInputTest, UploadsTheRecordingAsAMultipartFormAndDeletesIt) {
 
     fake->recordings[0]->seconds = 1.5;
     EXPECT_EQ(runTask(voice->stopAndTranscribe()), QStringLiteral("こんにちは、キロア。"));
-    EXPECT_TRUE(recording.stopped);
+    EXPECT_TRUE(recording.finished);
     EXPECT_EQ(recordingChanges, (QList<bool>{true, false}));
     EXPECT_EQ(transcribingChanges, (QList<bool>{true, false}));
     EXPECT_TRUE(filesInTemp().isEmpty());
@@ -378,6 +379,31 @@ TEST_F(VoiceInputTest, ARefusedMicrophoneOrRecorderMakesItUnavailable) {
     }
     EXPECT_TRUE(gateway.requests().isEmpty());
     EXPECT_TRUE(filesInTemp().isEmpty());
+}
+
+TEST_F(VoiceInputTest, ARecordingAnnouncesItsLimitOnceWhenItIsReached) {
+    gateway.setFallback(transcriptionPath, transcript(QStringLiteral("x")));
+    const auto voice = makeVoice(config);
+    voice->setRecordingLimit(std::chrono::milliseconds(60));
+    int limits = 0;
+    QObject::connect(voice.get(), &VoiceInput::recordingLimitReached, voice.get(),
+                     [&limits] { ++limits; });
+
+    // Released in time: no limit.
+    voice->start();
+    fake->recordings.back()->seconds = 1;
+    EXPECT_EQ(runTask(voice->stopAndTranscribe()), QStringLiteral("x"));
+    QTest::qWait(150);
+    EXPECT_EQ(limits, 0);
+
+    // Never released: one announcement, and the recording goes on until someone ends it.
+    voice->start();
+    ASSERT_TRUE(test::waitUntil([&limits] { return limits > 0; }));
+    QTest::qWait(150);
+    EXPECT_EQ(limits, 1);
+    EXPECT_TRUE(voice->isRecording());
+    fake->recordings.back()->seconds = 0.06;
+    EXPECT_EQ(runTask(voice->stopAndTranscribe()), std::nullopt);
 }
 
 TEST_F(VoiceInputTest, DestroyingItWhileRecordingDeletesTheFile) {
