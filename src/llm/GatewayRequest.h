@@ -30,13 +30,13 @@ struct GatewayPost {
     qint64 maxAnswerBytes = 16 * 1024 * 1024;
 };
 
-// Sends `post.method` to `post.endpoint`, with its bearer credential when it has one, and returns the body of
-// a 200 reply, with any copy of the credential in it masked. Throws OpenAIError::switchedOff for
-// a role switched off, OpenAIError::noAPIKey before sending when the gateway has no credential (a
-// connection of the user's may have none), TransportError(invalidURL) before sending when base
-// URL and path form no valid URL, an OpenAIError naming the status for a redirect (never
-// followed, so the credential stays with the configured host), the status mapping's OpenAIError
-// for any other status, and TransportError for transfer failures.
+// Sends `post.method` to `post.endpoint`, with its bearer credential when it has one, and
+// returns the body of a 200 reply, with any copy of the credential in it masked. Throws
+// OpenAIError::switchedOff for a role switched off, OpenAIError::noAPIKey before sending when the
+// gateway has no credential (a connection of the user's may have none), TransportError(invalidURL)
+// before sending when base URL and path form no valid URL, an OpenAIError naming the status for a
+// redirect (never followed, so the credential stays with the configured host), the status
+// mapping's OpenAIError for any other status, and TransportError for transfer failures.
 QCoro::Task<QByteArray> postToGateway(GatewayPost post);
 
 }  // namespace kiroa
