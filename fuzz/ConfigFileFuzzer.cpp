@@ -2,7 +2,7 @@
 // the settings window.
 #include "FuzzInput.h"
 
-#include "app/AppConfig.h"
+#include "config/AppConfig.h"
 #include "support/JsonFile.h"
 #include "support/TempHome.h"
 #include "voice/VoiceHotkey.h"

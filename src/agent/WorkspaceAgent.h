@@ -2,7 +2,7 @@
 
 #include "agent/AgentLogEntry.h"
 #include "agent/AgentRetry.h"
-#include "app/AppConfig.h"
+#include "config/AppConfig.h"
 #include "llm/CancellationToken.h"
 #include "llm/OpenAIClient.h"
 #include "support/AppPaths.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/AppConfig.h"
 #include "app/ConnectionCredentials.h"
+#include "config/AppConfig.h"
 #include "llm/ConnectionProbe.h"
 #include "llm/ModelRole.h"
 

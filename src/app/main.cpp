@@ -1,7 +1,7 @@
 #include "agent/WorkspaceAgent.h"
-#include "app/AppConfig.h"
 #include "app/AppShell.h"
 #include "app/UnattendedModes.h"
+#include "config/AppConfig.h"
 #include "conversation/MascotState.h"
 #include "history/ChatLogStore.h"
 #include "llm/ModelRouter.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppConfig.h"
+#include "config/AppConfig.h"
 #include "conversation/AnswerWait.h"
 #include "conversation/EyeMood.h"
 #include "history/ChatMessage.h"

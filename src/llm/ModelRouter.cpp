@@ -1,6 +1,6 @@
 #include "llm/ModelRouter.h"
 
-#include "app/AppConfig.h"
+#include "config/AppConfig.h"
 
 #include <QMutexLocker>
 #include <QUrl>

@@ -1,6 +1,6 @@
 #include "persona/CharacterSwitch.h"
 
-#include "app/AppConfig.h"
+#include "config/AppConfig.h"
 #include "persona/MascotCharacter.h"
 
 namespace kiroa {

@@ -1,7 +1,7 @@
 #include "ToolOutcomePrinter.h"
 #include "WorkspaceFolder.h"
 #include "agent/AgentTools.h"
-#include "app/AppConfig.h"
+#include "config/AppConfig.h"
 #include "llm/ModelRouter.h"
 #include "llm/OpenAIClient.h"
 #include "support/RawHttpServer.h"

@@ -1,6 +1,6 @@
 #include "agent/ToolDefinitions.h"
 
-#include "app/AppConfig.h"
+#include "config/AppConfig.h"
 #include "llm/ModelRouter.h"
 
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppConfig.h"
+#include "config/AppConfig.h"
 #include "conversation/MascotState.h"
 #include "history/ChatLogStore.h"
 #include "mascot/ExpressionStore.h"

@@ -1,6 +1,6 @@
 // Hostile or broken gateways: each must end in a clear error, soon, without the credential
 // going anywhere or showing anywhere.
-#include "app/AppConfig.h"
+#include "config/AppConfig.h"
 #include "llm/ClientErrors.h"
 #include "llm/HttpExchange.h"
 #include "llm/ModelRouter.h"

@@ -1,4 +1,4 @@
-#include "app/AppConfig.h"
+#include "config/AppConfig.h"
 #include "llm/ModelRouter.h"
 
 #include <gtest/gtest.h>

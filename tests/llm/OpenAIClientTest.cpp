@@ -1,4 +1,4 @@
-#include "app/AppConfig.h"
+#include "config/AppConfig.h"
 #include "llm/ClientErrors.h"
 #include "llm/MascotReplyFormat.h"
 #include "llm/ModelRouter.h"

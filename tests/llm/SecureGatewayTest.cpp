@@ -1,6 +1,6 @@
 // The gateway over TLS: the certificate is checked against the configured name, and nothing is
 // sent before it has been.
-#include "app/AppConfig.h"
+#include "config/AppConfig.h"
 #include "llm/ClientErrors.h"
 #include "llm/ModelRouter.h"
 #include "llm/OpenAIClient.h"

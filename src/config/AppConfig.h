@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ConnectionSettings.h"
+#include "config/ConnectionSettings.h"
 #include "support/AppPaths.h"
 
 #include <QMap>

@@ -1,4 +1,4 @@
-#include "app/AppConfig.h"
+#include "config/AppConfig.h"
 
 #include "persona/MascotCharacter.h"
 #include "support/AtomicFile.h"

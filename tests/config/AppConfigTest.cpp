@@ -1,4 +1,4 @@
-#include "app/AppConfig.h"
+#include "config/AppConfig.h"
 #include "support/HostileFiles.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempHome.h"

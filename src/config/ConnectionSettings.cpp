@@ -1,4 +1,4 @@
-#include "app/ConnectionSettings.h"
+#include "config/ConnectionSettings.h"
 
 #include <QUrl>
 
