@@ -2,8 +2,8 @@
 // "\n====\n").
 #include "FuzzInput.h"
 
-#include "mascot/ExpressionStore.h"
 #include "persona/MascotCharacter.h"
+#include "sprites/ExpressionStore.h"
 #include "support/FakeRandom.h"
 #include "support/TempHome.h"
 

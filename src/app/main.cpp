@@ -5,10 +5,10 @@
 #include "conversation/MascotState.h"
 #include "history/ChatLogStore.h"
 #include "llm/ModelRouter.h"
-#include "mascot/ExpressionStore.h"
 #include "persona/MascotCharacter.h"
 #include "persona/PersonaStore.h"
 #include "persona/SleepManager.h"
+#include "sprites/ExpressionStore.h"
 #include "support/Clock.h"
 #include "support/RandomSource.h"
 

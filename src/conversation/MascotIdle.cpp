@@ -1,10 +1,10 @@
 // Idle life between turns: the idle, blink and motion timers, poses, strolls and greetings.
 #include "conversation/MascotState.h"
 
-#include "conversation/SpriteAnimation.h"
-#include "mascot/ExpressionStore.h"
 #include "persona/PersonaStore.h"
 #include "persona/SleepManager.h"
+#include "sprites/ExpressionStore.h"
+#include "sprites/SpriteAnimation.h"
 #include "support/Clock.h"
 #include "support/PointerSource.h"
 #include "support/RandomSource.h"

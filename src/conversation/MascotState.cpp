@@ -2,12 +2,12 @@
 
 #include "llm/ModelRouter.h"
 
-#include "conversation/Expressions.h"
-#include "conversation/SpriteAnimation.h"
 #include "history/ChatLogStore.h"
-#include "mascot/ExpressionStore.h"
 #include "persona/PersonaStore.h"
 #include "persona/SleepManager.h"
+#include "sprites/ExpressionStore.h"
+#include "sprites/Expressions.h"
+#include "sprites/SpriteAnimation.h"
 #include "support/Clock.h"
 #include "support/PointerSource.h"
 #include "support/RandomSource.h"

@@ -2,11 +2,11 @@
 
 #include "config/AppConfig.h"
 #include "conversation/AnswerWait.h"
-#include "conversation/EyeMood.h"
 #include "history/ChatMessage.h"
 #include "history/ChatSession.h"
 #include "llm/CancellationToken.h"
 #include "llm/OpenAIClient.h"
+#include "sprites/EyeMood.h"
 
 #include <QDateTime>
 #include <QImage>

@@ -1,8 +1,8 @@
 #include "mascot/MascotHitView.h"
 
-#include "mascot/ExpressionStore.h"
 #include "platform/MotionPreference.h"
 #include "platform/ScreenInfo.h"
+#include "sprites/ExpressionStore.h"
 #include "support/PointerSource.h"
 
 #include <QMouseEvent>

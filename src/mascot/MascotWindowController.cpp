@@ -2,12 +2,12 @@
 
 #include "conversation/MascotState.h"
 #include "mascot/ChatBubbleView.h"
-#include "mascot/ExpressionStore.h"
 #include "mascot/MascotGeometry.h"
 #include "mascot/MascotHitView.h"
 #include "mascot/MascotWindows.h"
 #include "persona/MascotCharacter.h"
 #include "platform/ScreenInfo.h"
+#include "sprites/ExpressionStore.h"
 #include "support/UserDefaults.h"
 
 #include <QPointer>

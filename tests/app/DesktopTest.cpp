@@ -1,6 +1,6 @@
-#include "mascot/ExpressionStore.h"
 #include "mascot/MascotGeometry.h"
 #include "persona/MascotCharacter.h"
+#include "sprites/ExpressionStore.h"
 #include "support/ChildProcess.h"
 #include "support/PulseAudioWithSpeech.h"
 #include "support/RunTask.h"

@@ -1,7 +1,7 @@
 #include "conversation/BackgroundPrompts.h"
 #include "conversation/ReplyParsing.h"
-#include "conversation/SpriteAnimation.h"
 #include "conversation/SystemPrompt.h"
+#include "sprites/SpriteAnimation.h"
 
 #include <QJsonObject>
 #include <QTimeZone>

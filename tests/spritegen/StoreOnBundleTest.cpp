@@ -1,6 +1,6 @@
-#include "mascot/ExpressionStore.h"
 #include "persona/MascotCharacter.h"
 #include "spritegen/RequiredStates.h"
+#include "sprites/ExpressionStore.h"
 #include "support/ResourceBundle.h"
 
 #include <gtest/gtest.h>

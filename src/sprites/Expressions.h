@@ -1,6 +1,6 @@
 #pragma once
 
-#include "conversation/EyeMood.h"
+#include "sprites/EyeMood.h"
 
 #include <QString>
 

@@ -1,5 +1,5 @@
-#include "mascot/ExpressionStore.h"
 #include "persona/MascotCharacter.h"
+#include "sprites/ExpressionStore.h"
 #include "support/FakeRandom.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "conversation/Expressions.h"
+#include "sprites/Expressions.h"
 
 #include <QHash>
 

@@ -1,4 +1,4 @@
-#include "mascot/ExpressionStore.h"
+#include "sprites/ExpressionStore.h"
 
 #include "persona/MascotCharacter.h"
 

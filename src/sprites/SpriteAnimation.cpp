@@ -1,4 +1,4 @@
-#include "conversation/SpriteAnimation.h"
+#include "sprites/SpriteAnimation.h"
 
 #include <cmath>
 
