@@ -1,6 +1,6 @@
 #include "agent/AgentMessages.h"
 
-#include "agent/TextLength.h"
+#include "support/TextLength.h"
 
 namespace kiroa {
 namespace {

@@ -3,9 +3,9 @@
 #include "agent/AgentTools.h"
 
 #include "agent/HtmlToText.h"
-#include "agent/TextLength.h"
 #include "llm/ClientErrors.h"
 #include "llm/HttpCall.h"
+#include "support/TextLength.h"
 
 #include <QDeadlineTimer>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include "agent/AgentTools.h"
 
-#include "agent/TextLength.h"
+#include "support/TextLength.h"
 
 #include <QDir>
 #include <QFileInfo>

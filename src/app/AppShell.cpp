@@ -1,6 +1,7 @@
 #include "app/AppShell.h"
 
 #include "agent/WorkspaceAgent.h"
+#include "app/CharacterSwitch.h"
 #include "app/ConnectionCredentials.h"
 #include "app/ConnectionsEditor.h"
 #include "app/ConnectionsPage.h"
@@ -11,7 +12,6 @@
 #include "llm/ModelRouter.h"
 #include "mascot/MascotHitView.h"
 #include "mascot/MascotWindowController.h"
-#include "persona/CharacterSwitch.h"
 #include "persona/MascotCharacter.h"
 #include "persona/PersonaStore.h"
 #include "persona/SleepManager.h"

@@ -1,7 +1,7 @@
 // Sleep and dreams: the offer, falling asleep, the dream and analysis, sleep talk, waking up.
 #include "conversation/MascotState.h"
 
-#include "persona/DreamRequest.h"
+#include "conversation/DreamRequest.h"
 #include "persona/MascotCharacter.h"
 #include "persona/PersonaStore.h"
 #include "persona/SleepManager.h"

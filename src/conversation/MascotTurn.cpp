@@ -2,16 +2,16 @@
 #include "conversation/MascotState.h"
 
 #include "agent/AgentTools.h"
-#include "agent/TextLength.h"
 #include "agent/ToolDefinitions.h"
+#include "conversation/MascotReplyFormat.h"
 #include "conversation/ReplyParsing.h"
 #include "conversation/SystemPrompt.h"
 #include "llm/ClientErrors.h"
-#include "llm/MascotReplyFormat.h"
 #include "persona/MascotCharacter.h"
 #include "persona/PersonaStore.h"
 #include "persona/SleepManager.h"
 #include "support/Clock.h"
+#include "support/TextLength.h"
 
 #include <QFileInfo>
 #include <QJsonObject>

@@ -2,8 +2,8 @@
 
 #include "conversation/MascotState.h"
 #include "mascot/BubbleParts.h"
+#include "mascot/MicButton.h"
 #include "platform/FileRevealer.h"
-#include "voice/MicButton.h"
 #include "voice/VoiceInput.h"
 
 #include <QFileInfo>

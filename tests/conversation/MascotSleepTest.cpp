@@ -1,5 +1,5 @@
+#include "conversation/DreamRequest.h"
 #include "conversation/EngineFixture.h"
-#include "persona/DreamRequest.h"
 #include "support/RunTask.h"
 
 namespace kiroa::test {

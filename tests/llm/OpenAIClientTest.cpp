@@ -1,6 +1,6 @@
 #include "config/AppConfig.h"
+#include "conversation/MascotReplyFormat.h"
 #include "llm/ClientErrors.h"
-#include "llm/MascotReplyFormat.h"
 #include "llm/ModelRouter.h"
 #include "llm/OpenAIClient.h"
 #include "support/RunTask.h"

@@ -1,8 +1,8 @@
 #include "mascot/BubbleParts.h"
 #include "mascot/ChatBubbleView.h"
 #include "mascot/MascotViewFixture.h"
+#include "mascot/MicButton.h"
 #include "support/RunTask.h"
-#include "voice/MicButton.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -225,7 +225,8 @@ TEST_F(ChatBubble, AConversationThatWasNotSavedShowsALineInTheStatusArea) {
     gateway.enqueue(test::chatPath, test::spokenReply(QStringLiteral("はーい")));
     sendAndWait(QStringLiteral("ねえ"));
     EXPECT_EQ(texts(u"saveProblem"_qs),
-              QStringList{QStringLiteral("⚠️ 会話を保存できませんでした: ") + logStore->dir()});
+              QStringList{QStringLiteral("⚠️ 会話を保存できませんでした: ") +
+                          logStore->dir()});
 
     QFile::remove(logStore->dir());
     gateway.enqueue(test::chatPath, test::spokenReply(QStringLiteral("もう一回")));

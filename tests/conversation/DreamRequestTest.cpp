@@ -1,5 +1,5 @@
+#include "conversation/DreamRequest.h"
 #include "llm/ModelRouter.h"
-#include "persona/DreamRequest.h"
 #include "support/RunTask.h"
 #include "support/ScriptedGateway.h"
 

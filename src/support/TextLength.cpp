@@ -1,4 +1,4 @@
-#include "agent/TextLength.h"
+#include "support/TextLength.h"
 
 namespace kiroa {
 namespace {

@@ -1,4 +1,4 @@
-#include "voice/MicButton.h"
+#include "mascot/MicButton.h"
 
 #include "mascot/Glyphs.h"
 #include "voice/VoiceInput.h"

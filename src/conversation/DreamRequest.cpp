@@ -1,4 +1,4 @@
-#include "persona/DreamRequest.h"
+#include "conversation/DreamRequest.h"
 
 #include "llm/BackgroundChat.h"
 

@@ -1,4 +1,4 @@
-#include "persona/CharacterSwitch.h"
+#include "app/CharacterSwitch.h"
 
 #include "config/AppConfig.h"
 #include "persona/MascotCharacter.h"

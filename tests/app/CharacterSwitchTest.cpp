@@ -1,5 +1,5 @@
+#include "app/CharacterSwitch.h"
 #include "config/AppConfig.h"
-#include "persona/CharacterSwitch.h"
 #include "persona/MascotCharacter.h"
 #include "support/TempHome.h"
 

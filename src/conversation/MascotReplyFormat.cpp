@@ -1,4 +1,4 @@
-#include "llm/MascotReplyFormat.h"
+#include "conversation/MascotReplyFormat.h"
 
 #include <QJsonArray>
 

@@ -1,4 +1,4 @@
-#include "voice/MicButton.h"
+#include "mascot/MicButton.h"
 
 #include "llm/ModelRouter.h"
 #include "support/FakeAudioInput.h"
