@@ -1,7 +1,7 @@
 #include "app/UnattendedModes.h"
 
 #include "agent/WorkspaceAgent.h"
-#include "app/ConnectionCredentials.h"
+#include "connections/ConnectionCredentials.h"
 #include "conversation/MascotState.h"
 #include "llm/ModelRouter.h"
 #include "platform/SecretStore.h"

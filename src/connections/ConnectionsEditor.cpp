@@ -1,6 +1,6 @@
-#include "app/ConnectionsEditor.h"
+#include "connections/ConnectionsEditor.h"
 
-#include "app/ConnectionPresets.h"
+#include "connections/ConnectionPresets.h"
 #include "platform/SecretStore.h"
 
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "app/ConnectionCredentials.h"
+#include "connections/ConnectionCredentials.h"
 
 #include "platform/SecretStore.h"
 

@@ -1,5 +1,5 @@
-#include "app/ConnectionsEditor.h"
-#include "app/ConnectionsPage.h"
+#include "connections/ConnectionsEditor.h"
+#include "panels/ConnectionsPage.h"
 
 #include "support/FakeSecretStore.h"
 #include "support/RunTask.h"

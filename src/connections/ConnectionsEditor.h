@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/ConnectionCredentials.h"
 #include "config/AppConfig.h"
+#include "connections/ConnectionCredentials.h"
 #include "llm/ConnectionProbe.h"
 #include "llm/ModelRole.h"
 

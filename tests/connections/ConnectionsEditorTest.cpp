@@ -1,4 +1,4 @@
-#include "app/ConnectionsEditor.h"
+#include "connections/ConnectionsEditor.h"
 
 #include "support/FakeSecretStore.h"
 #include "support/RunTask.h"

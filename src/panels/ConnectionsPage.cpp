@@ -1,7 +1,7 @@
-#include "app/ConnectionsPage.h"
+#include "panels/ConnectionsPage.h"
 
-#include "app/ConnectionPresets.h"
-#include "app/ConnectionsEditor.h"
+#include "connections/ConnectionPresets.h"
+#include "connections/ConnectionsEditor.h"
 
 #include <QComboBox>
 #include <QFrame>

@@ -1,4 +1,4 @@
-#include "app/ConnectionPresets.h"
+#include "connections/ConnectionPresets.h"
 
 namespace kiroa {
 
