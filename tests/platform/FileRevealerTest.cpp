@@ -1,4 +1,4 @@
-#include "platform/FreedesktopFileRevealer.h"
+#include "platform/linux/FreedesktopFileRevealer.h"
 
 #include "support/PrivateBus.h"
 #include "support/RunTask.h"

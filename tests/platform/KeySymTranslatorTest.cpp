@@ -1,4 +1,4 @@
-#include "platform/KeySymTranslator.h"
+#include "platform/linux/KeySymTranslator.h"
 #include "support/FakeKeyboard.h"
 
 #include <X11/keysym.h>

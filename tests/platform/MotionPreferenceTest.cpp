@@ -1,4 +1,4 @@
-#include "platform/PortalMotionPreference.h"
+#include "platform/linux/PortalMotionPreference.h"
 
 #include "support/PrivateBus.h"
 #include "support/RunTask.h"

@@ -1,4 +1,4 @@
-#include "platform/QtScreenInfo.h"
+#include "platform/linux/QtScreenInfo.h"
 
 #include <QGuiApplication>
 #include <QScreen>

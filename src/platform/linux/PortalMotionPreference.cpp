@@ -1,4 +1,4 @@
-#include "platform/PortalMotionPreference.h"
+#include "platform/linux/PortalMotionPreference.h"
 
 #include <QDBusAbstractInterface>
 #include <QDBusMessage>

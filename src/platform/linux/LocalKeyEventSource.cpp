@@ -1,5 +1,5 @@
 #include "platform/KeyEventSource.h"
-#include "platform/KeySymTranslator.h"
+#include "platform/linux/KeySymTranslator.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

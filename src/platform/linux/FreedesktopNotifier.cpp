@@ -1,4 +1,4 @@
-#include "platform/FreedesktopNotifier.h"
+#include "platform/linux/FreedesktopNotifier.h"
 
 #include <QCoreApplication>
 #include <QDBusAbstractInterface>
