@@ -18,8 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const AppConfig config = AppConfig::load(home.paths());
     const qsizetype bound = input.size() + home.path().size() + 64;
+    const QString personaName = config.personaName.value_or(QString());
     for (const QString* text :
-         {&config.characterID, &config.personaName, &config.voiceHotkey, &config.outputDir}) {
+         {&config.characterID, &personaName, &config.voiceHotkey, &config.outputDir}) {
         fuzz::check(text->size() <= bound, "a setting is longer than the file", *text);
     }
     (void)config.hasCredentials();

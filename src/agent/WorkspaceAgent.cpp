@@ -5,6 +5,7 @@
 #include "agent/AgentTools.h"
 #include "agent/ToolDefinitions.h"
 #include "llm/ClientErrors.h"
+#include "persona/MascotCharacter.h"
 #include "support/UserDefaults.h"
 
 #include <QDir>
@@ -29,7 +30,7 @@ public:
         : agent(&owner),
           task(std::move(task)),
           workspace(*owner.currentWorkspace),
-          personaName(owner.appConfig.personaName),
+          personaName(personaNameFor(owner.appConfig)),
           client(owner.client),
           retryWait(owner.options.retryWait),
           cancellation(owner.runCancellation),

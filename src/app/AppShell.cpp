@@ -281,7 +281,7 @@ void AppShell::showMenu(QPoint at) {
 void AppShell::refreshMenu() {
     menu->clear();
     const bool sleeping = state->isSleeping();
-    QAction* header = menu->addAction(config.personaName + QStringLiteral(" — ") +
+    QAction* header = menu->addAction(personaNameFor(config) + QStringLiteral(" — ") +
                                       (sleeping              ? QStringLiteral("すやすや")
                                        : state->isThinking() ? QStringLiteral("かんがえちゅう")
                                                              : QStringLiteral("ごきげん")));

@@ -1,6 +1,5 @@
 #include "config/AppConfig.h"
 
-#include "persona/MascotCharacter.h"
 #include "support/AtomicFile.h"
 #include "support/Clock.h"
 #include "support/JsonFile.h"
@@ -85,10 +84,8 @@ void applyFile(AppConfig& config, const QJsonObject& file, const AppPaths& paths
         config.gatewayBaseURL = value;
     if (auto value = nonEmptyString(file, u"gateway_token"))
         config.gatewayToken = value;
-    if (auto value = nonEmptyString(file, u"character")) {
+    if (auto value = nonEmptyString(file, u"character"))
         config.characterID = *value;
-        config.personaName = MascotCharacter::find(*value).defaultName;
-    }
     if (auto value = nonEmptyString(file, u"persona_name"))
         config.personaName = *value;
     if (auto value = nonEmptyString(file, u"persona_prompt"))

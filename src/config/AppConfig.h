@@ -18,7 +18,9 @@ struct AppConfig {
     std::optional<QString> gatewayBaseURL;
     std::optional<QString> gatewayToken;
     QString characterID = QStringLiteral("kiro");
-    QString personaName = QStringLiteral("キロア");
+    // "persona_name" as written; without it she goes by her character's default name
+    // (personaNameFor in persona/).
+    std::optional<QString> personaName;
     std::optional<QString> personaPrompt;
     double mascotHeight = 200.0;
     QString voiceHotkey = QStringLiteral("rightCommand");

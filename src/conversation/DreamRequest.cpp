@@ -33,10 +33,10 @@ QString dreamPrompt(const PersonaData& persona) {
 }
 
 QCoro::Task<std::optional<QString>> requestDream(OpenAIClient client, MascotCharacter character,
-                                                 PersonaData persona,
+                                                 QString personaName, PersonaData persona,
                                                  CancellationTokenPtr cancellation) {
     QJsonArray messages{
-        message(QStringLiteral("system"), character.speechPrompt(client.config().personaName)),
+        message(QStringLiteral("system"), character.speechPrompt(personaName)),
         message(QStringLiteral("user"), dreamPrompt(persona)),
     };
     std::optional<QString> dream =

@@ -17,12 +17,11 @@ namespace kiroa {
 // wording for each empty field.
 QString dreamPrompt(const PersonaData& persona);
 
-// Asks the light model, without tools, for a dream: the character's speech prompt (under the
-// configured persona name of `client`) as system prompt and the dream prompt as the one user
-// message. Gives the reply's content unchanged, or nullopt when the request fails in any way or
-// the reply carries no text.
+// Asks the light model, without tools, for a dream: the character's speech prompt under
+// `personaName` as system prompt and the dream prompt as the one user message. Gives the reply's
+// content unchanged, or nullopt when the request fails in any way or the reply carries no text.
 QCoro::Task<std::optional<QString>> requestDream(OpenAIClient client, MascotCharacter character,
-                                                 PersonaData persona,
+                                                 QString personaName, PersonaData persona,
                                                  CancellationTokenPtr cancellation = {});
 
 }  // namespace kiroa

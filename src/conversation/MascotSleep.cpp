@@ -59,7 +59,8 @@ QCoro::Task<> MascotState::sleepAndDream() {
     QPointer<MascotState> self(this);
     // Both requests start here and run side by side; the awaits below only collect them.
     QCoro::Task<std::optional<QString>> dreamRequest =
-        requestDream(client, MascotCharacter::find(settings.characterID), persona.data(), nullptr);
+        requestDream(client, MascotCharacter::find(settings.characterID), personaNameFor(settings),
+                     persona.data(), nullptr);
     QCoro::Task<QString> analysisRequest = analyzeConversation();
     const std::optional<QString> dream = co_await std::move(dreamRequest);
     const QString analysis = co_await std::move(analysisRequest);

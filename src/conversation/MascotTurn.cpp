@@ -192,7 +192,7 @@ void MascotState::finishTurn(const TurnOutcome& outcome) {
 QString MascotState::systemPrompt() const {
     return buildSystemPrompt(SystemPromptParts{
         .identity =
-            MascotCharacter::find(settings.characterID).identityPrompt(settings.personaName),
+            MascotCharacter::find(settings.characterID).identityPrompt(personaNameFor(settings)),
         .now = clock.now(),
         .personaPrompt = settings.personaPrompt,
         .personaBlock = persona.promptBlock(),

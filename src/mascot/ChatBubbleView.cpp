@@ -3,6 +3,7 @@
 #include "conversation/MascotState.h"
 #include "mascot/BubbleParts.h"
 #include "mascot/MicButton.h"
+#include "persona/MascotCharacter.h"
 #include "platform/FileRevealer.h"
 #include "voice/VoiceInput.h"
 
@@ -123,7 +124,7 @@ ChatBubbleView::ChatBubbleView(MascotState& state, VoiceInput& voice, FileReveal
     plate->addWidget(buildInputRow());
     setFocusProxy(input);
 
-    nameTag = new QLabel(state.config().personaName, this);
+    nameTag = new QLabel(personaNameFor(state.config()), this);
     nameTag->setObjectName(QStringLiteral("nameTag"));
     nameTag->setFont(bubbleLook::font(11, QFont::Bold));
     nameTag->setStyleSheet(

@@ -1,5 +1,7 @@
 #include "persona/MascotCharacter.h"
 
+#include "config/AppConfig.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -112,6 +114,10 @@ const MascotCharacter& MascotCharacter::current() {
 
 void MascotCharacter::setCurrent(const MascotCharacter& character) {
     currentCharacter() = character;
+}
+
+QString personaNameFor(const AppConfig& config) {
+    return config.personaName.value_or(MascotCharacter::find(config.characterID).defaultName);
 }
 
 }  // namespace kiroa

@@ -8,6 +8,8 @@
 
 namespace kiroa {
 
+struct AppConfig;
+
 // One of the built-in mascot characters.
 struct MascotCharacter {
     QString id;
@@ -39,5 +41,9 @@ struct MascotCharacter {
     static const MascotCharacter& current();
     static void setCurrent(const MascotCharacter& character);
 };
+
+// The name she goes by under `config`: its persona name, else the default name of its character
+// (of the default character when the id names none).
+QString personaNameFor(const AppConfig& config);
 
 }  // namespace kiroa

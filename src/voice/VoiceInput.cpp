@@ -5,6 +5,7 @@
 #include "llm/GatewayRequest.h"
 #include "llm/ModelRouter.h"
 #include "llm/TranscriptionForm.h"
+#include "persona/MascotCharacter.h"
 
 #include <QDir>
 #include <QFile>
@@ -199,9 +200,8 @@ QCoro::Task<QString> VoiceInput::transcribe(QString filePath) {
 
 QString VoiceInput::transcriptionPrompt() const {
     QString prompt = QStringLiteral("日本語の話し言葉です。適切に句読点を補ってください。");
-    if (!appConfig.personaName.isEmpty())
-        prompt += QStringLiteral("相手はAIアシスタント「") + appConfig.personaName +
-                  QStringLiteral("」。");
+    prompt += QStringLiteral("相手はAIアシスタント「") + personaNameFor(appConfig) +
+              QStringLiteral("」。");
     if (appConfig.voiceHints && !appConfig.voiceHints->isEmpty())
         prompt += QStringLiteral("固有名詞・専門用語: ") + *appConfig.voiceHints + u'。';
     return prompt;

@@ -55,7 +55,7 @@ TEST_F(AppConfigTest, MissingFileIsCreatedFromTheTemplate) {
     EXPECT_EQ(config.gatewayBaseURL, QStringLiteral("https://gateway.kiroa.invalid/v1"));
     EXPECT_FALSE(config.gatewayToken);
     EXPECT_FALSE(config.hasCredentials());
-    EXPECT_EQ(config.personaName, QStringLiteral("キロア"));
+    EXPECT_FALSE(config.personaName);
     EXPECT_EQ(config.characterID, QStringLiteral("kiro"));
     EXPECT_EQ(config.mascotHeight, 200.0);
     EXPECT_EQ(config.voiceHotkey, QStringLiteral("rightCommand"));
@@ -117,7 +117,7 @@ TEST_F(AppConfigTest, KeysOfTheWrongTypeOrEmptyAreIgnored) {
     EXPECT_FALSE(config.personaPrompt);
     EXPECT_FALSE(config.voiceHints);
     EXPECT_EQ(config.characterID, QStringLiteral("kiro"));
-    EXPECT_EQ(config.personaName, QStringLiteral("キロア"));
+    EXPECT_FALSE(config.personaName);
     EXPECT_EQ(config.mascotHeight, 200.0);
     EXPECT_EQ(config.outputDir, home.path(QStringLiteral("Kiroa")));
     // Empty strings are fine; the wrong types are named.
@@ -160,10 +160,10 @@ TEST_F(AppConfigTest, AllowLocalFetchIsOffUnlessTrueIsWritten) {
     EXPECT_FALSE(loadWith(R"({"allow_local_fetch": 1})").allowLocalFetch);
 }
 
-TEST_F(AppConfigTest, CharacterSetsItsNameUnlessPersonaNameIsGiven) {
+TEST_F(AppConfigTest, CharacterAndPersonaNameAreReadAsWritten) {
     const AppConfig lily = loadWith(R"({"character": "lily"})");
     EXPECT_EQ(lily.characterID, QStringLiteral("lily"));
-    EXPECT_EQ(lily.personaName, QStringLiteral("vev"));
+    EXPECT_FALSE(lily.personaName);
 
     const AppConfig named = loadWith(R"({"character": "chloe", "persona_name": "ミミ"})");
     EXPECT_EQ(named.characterID, QStringLiteral("chloe"));
@@ -171,7 +171,7 @@ TEST_F(AppConfigTest, CharacterSetsItsNameUnlessPersonaNameIsGiven) {
 
     const AppConfig unknown = loadWith(R"({"character": "Lily"})");
     EXPECT_EQ(unknown.characterID, QStringLiteral("Lily"));
-    EXPECT_EQ(unknown.personaName, QStringLiteral("キロア"));
+    EXPECT_FALSE(unknown.personaName);
 }
 
 TEST_F(AppConfigTest, ApiKeyPrefersTheFileAndBaseURLPrefersTheEnvironment) {

@@ -22,12 +22,11 @@ protected:
         routing.gatewayBaseURL = gateway.baseURL();
         routing.gatewayToken = gateway.token();
         ModelRouter::shared().configure(routing);
-        config.personaName = QStringLiteral("ミナ");
     }
 
     std::optional<QString> dream(const PersonaData& persona = {}) {
         const MascotCharacter& sora = MascotCharacter::find(QStringLiteral("sora"));
-        return runTask(requestDream(OpenAIClient(config), sora, persona));
+        return runTask(requestDream(OpenAIClient(config), sora, QStringLiteral("ミナ"), persona));
     }
 
     test::ScriptedGateway gateway;

@@ -1,3 +1,4 @@
+#include "config/AppConfig.h"
 #include "persona/MascotCharacter.h"
 #include "support/TempHome.h"
 
@@ -38,6 +39,26 @@ TEST(MascotCharacter, FindMatchesExactlyElseTheDefault) {
     EXPECT_EQ(MascotCharacter::find(QStringLiteral("lily")).id, QStringLiteral("lily"));
     EXPECT_EQ(MascotCharacter::find(QStringLiteral("Lily")).id, QStringLiteral("kiro"));
     EXPECT_EQ(MascotCharacter::find(QString()).id, QStringLiteral("kiro"));
+}
+
+TEST(MascotCharacter, PersonaNameIsTheConfiguredOneElseTheCharactersDefault) {
+    struct Case {
+        QString characterID;
+        std::optional<QString> personaName;
+        QString expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("kiro"), std::nullopt, QStringLiteral("キロア")},
+        {QStringLiteral("lily"), std::nullopt, QStringLiteral("vev")},
+        {QStringLiteral("chloe"), QStringLiteral("ミミ"), QStringLiteral("ミミ")},
+        {QStringLiteral("Lily"), std::nullopt, QStringLiteral("キロア")},
+    };
+    for (const Case& c : cases) {
+        AppConfig config;
+        config.characterID = c.characterID;
+        config.personaName = c.personaName;
+        EXPECT_EQ(personaNameFor(config), c.expected) << c.characterID.toStdString();
+    }
 }
 
 TEST(MascotCharacter, IdentityPromptIsTheNameLineThenTheFourBodyLines) {

@@ -416,19 +416,20 @@ TEST_F(VoiceInputTest, DestroyingItWhileRecordingDeletesTheFile) {
     EXPECT_TRUE(filesInTemp().isEmpty());
 }
 
-TEST(VoiceInputPrompt, AddsThePersonaNameAndTheHintsWhenPresent) {
+TEST(VoiceInputPrompt, NamesThePersonaAndAddsTheHintsWhenPresent) {
     const QString base = QStringLiteral("日本語の話し言葉です。適切に句読点を補ってください。");
     struct Case {
-        QString personaName;
+        std::optional<QString> personaName;
         std::optional<QString> hints;
         QString expected;
     };
     const Case cases[] = {
-        {QString(), std::nullopt, base},
-        {QString(), QString(), base},
+        {std::nullopt, std::nullopt, base + QStringLiteral("相手はAIアシスタント「キロア」。")},
+        {std::nullopt, QString(), base + QStringLiteral("相手はAIアシスタント「キロア」。")},
         {QStringLiteral("ミナ"), std::nullopt,
          base + QStringLiteral("相手はAIアシスタント「ミナ」。")},
-        {QString(), QStringLiteral("Qt"), base + QStringLiteral("固有名詞・専門用語: Qt。")},
+        {QStringLiteral("ミナ"), QStringLiteral("Qt"),
+         base + QStringLiteral("相手はAIアシスタント「ミナ」。固有名詞・専門用語: Qt。")},
     };
     for (const Case& c : cases) {
         AppConfig config;
