@@ -118,7 +118,7 @@ QCoro::Task<ToolOutcome> AgentTools::execute(QString name, QString arguments, Op
     if (name == u"fetch_url") {
         QString url = stringMember(object, u"url");
         PageFetchOptions options;
-        if (client.config().allowLocalFetch)
+        if (tools.localFetchAllowed)
             options.refusesAddress = {};
         co_return co_await fetchURL(std::move(url), std::move(cancellation), options);
     }

@@ -63,9 +63,10 @@ QString AgentTools::rootFor(const QString& folder) {
     return canonical.isEmpty() ? QDir::cleanPath(folder) : canonical;
 }
 
-AgentTools::AgentTools(const QString& root)
+AgentTools::AgentTools(const QString& root, bool allowLocalFetch)
     : rootPath(QDir::cleanPath(root)),
       rootPrefix(withTrailingSlash(rootPath)),
+      localFetchAllowed(allowLocalFetch),
       folder(std::make_shared<const ConfinedFolder>(rootPath)) {}
 
 bool AgentTools::isInsideRoot(const QString& absolutePath) const {

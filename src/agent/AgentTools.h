@@ -45,7 +45,8 @@ struct ToolOutcome {
 class AgentTools final {
 public:
     // `root` should already be absolute with its links resolved; it is cleaned lexically here.
-    explicit AgentTools(const QString& root);
+    // `allowLocalFetch` lets fetch_url read pages on this machine and the local network.
+    explicit AgentTools(const QString& root, bool allowLocalFetch = false);
     // `folder` standardised with its links resolved, so that links inside it can be judged; the
     // cleaned path when it does not exist yet.
     static QString rootFor(const QString& folder);
@@ -73,8 +74,7 @@ public:
     static QCoro::Task<ToolOutcome> fetchURL(QString url, CancellationTokenPtr cancellation = {},
                                              PageFetchOptions options = {});
 
-    // Runs any tool by name: the network tools through `client` (whose configuration says
-    // whether local pages may be fetched), the file tools here.
+    // Runs any tool by name: the network tools through `client`, the file tools here.
     QCoro::Task<ToolOutcome> execute(QString name, QString arguments, OpenAIClient client,
                                      CancellationTokenPtr cancellation = {}) const;
 
@@ -91,6 +91,7 @@ private:
 
     QString rootPath;
     QString rootPrefix;
+    bool localFetchAllowed;
     std::shared_ptr<const ConfinedFolder> folder;
 };
 

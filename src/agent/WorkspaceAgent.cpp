@@ -34,7 +34,7 @@ public:
           client(owner.client),
           retryWait(owner.options.retryWait),
           cancellation(owner.runCancellation),
-          tools(AgentTools::rootFor(workspace)) {}
+          tools(AgentTools::rootFor(workspace), owner.appConfig.allowLocalFetch) {}
 
     QCoro::Task<QString> perform();
 
@@ -190,7 +190,7 @@ WorkspaceAgent::WorkspaceAgent(AppConfig config, WorkspaceAgentOptions agentOpti
     : QObject(parent),
       appConfig(std::move(config)),
       options(std::move(agentOptions)),
-      client(appConfig, options.timeouts) {
+      client(options.timeouts) {
     const QString stored = openUserDefaults(options.paths)->value(workspaceKey).toString();
     if (!stored.isEmpty() && QFileInfo::exists(stored))
         currentWorkspace = stored;

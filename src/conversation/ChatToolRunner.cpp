@@ -32,7 +32,7 @@ QCoro::Task<QString> MascotState::runChatTool(QString name, QString arguments, Q
                                               CancellationTokenPtr token) {
     QPointer<MascotState> self(this);
     const QJsonObject object = QJsonDocument::fromJson(arguments.toUtf8()).object();
-    const AgentTools tools(root);
+    const AgentTools tools(root, settings.allowLocalFetch);
 
     if (name == u"ask_user") {
         QString questionText =

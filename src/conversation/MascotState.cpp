@@ -39,7 +39,6 @@ MascotState::MascotState(ExpressionStore& store, AppConfig config, ChatLogStore&
       random(seams.random ? *seams.random : RandomSource::system()),
       scheduler(seams.scheduler ? *seams.scheduler : Scheduler::system()),
       pointer(seams.pointer ? *seams.pointer : PointerSource::system()),
-      client(settings),
       lastInteraction(clock.now()),
       lastMouseMovedTime(clock.now()),
       session(QUuid::createUuid()),

@@ -15,8 +15,7 @@ QByteArray compact(const QJsonObject& object) {
 
 }  // namespace
 
-OpenAIClient::OpenAIClient(AppConfig config, OpenAITimeouts timeouts)
-    : appConfig(std::move(config)), timeouts(timeouts) {}
+OpenAIClient::OpenAIClient(OpenAITimeouts timeouts) : timeouts(timeouts) {}
 
 QCoro::Task<QJsonObject> OpenAIClient::chat(ChatRequest request,
                                             CancellationTokenPtr cancellation) const {

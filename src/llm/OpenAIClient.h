@@ -1,6 +1,5 @@
 #pragma once
 
-#include "config/AppConfig.h"
 #include "llm/CancellationToken.h"
 #include "llm/ModelRole.h"
 
@@ -36,9 +35,7 @@ public:
         bool parallelToolCalls = false;  // sent only together with tools
     };
 
-    explicit OpenAIClient(AppConfig config = {}, OpenAITimeouts timeouts = {});
-
-    const AppConfig& config() const { return appConfig; }
+    explicit OpenAIClient(OpenAITimeouts timeouts = {});
 
     // The assistant's message object of the first choice.
     QCoro::Task<QJsonObject> chat(ChatRequest request,
@@ -50,7 +47,6 @@ public:
                                           CancellationTokenPtr cancellation = {}) const;
 
 private:
-    AppConfig appConfig;
     OpenAITimeouts timeouts;
 };
 

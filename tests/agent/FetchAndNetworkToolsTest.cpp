@@ -200,12 +200,12 @@ protected:
     }
 
     ToolOutcome execute(const QString& name, const QString& arguments) {
-        return runTask(tools.execute(name, arguments, OpenAIClient(config)));
+        const AgentTools tools(workspace.root(), config.allowLocalFetch);
+        return runTask(tools.execute(name, arguments, OpenAIClient()));
     }
 
     test::ScriptedGateway gateway;
     test::WorkspaceFolder workspace;
-    AgentTools tools{workspace.root()};
     AppConfig config;
 };
 

@@ -1,3 +1,4 @@
+#include "config/AppConfig.h"
 #include "conversation/DreamRequest.h"
 #include "llm/ModelRouter.h"
 #include "support/RunTask.h"
@@ -26,11 +27,10 @@ protected:
 
     std::optional<QString> dream(const PersonaData& persona = {}) {
         const MascotCharacter& sora = MascotCharacter::find(QStringLiteral("sora"));
-        return runTask(requestDream(OpenAIClient(config), sora, QStringLiteral("ミナ"), persona));
+        return runTask(requestDream(OpenAIClient(), sora, QStringLiteral("ミナ"), persona));
     }
 
     test::ScriptedGateway gateway;
-    AppConfig config;
 };
 
 TEST_F(DreamRequestTest, EmptyPersonaUsesEveryFallBack) {

@@ -99,7 +99,7 @@ TEST(GatewayHardeningTest, AnAnswerThatDripsEndsAtTheDeadline) {
                            .trickle = QByteArray(1000, ' '),
                            .trickleInterval = 20ms});
     route(gateway.url(u"/v1"_s));
-    const OpenAIClient impatient({}, {.chat = 300ms});
+    const OpenAIClient impatient({.chat = 300ms});
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(transportKind(failureOf(impatient.chat(hello()))), TransportError::Kind::timedOut);

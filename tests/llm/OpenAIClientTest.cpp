@@ -266,7 +266,7 @@ TEST_F(OpenAIClientTest, SilentServerEndsInTimeOut) {
     ScriptedReply never = ScriptedReply::chatContent(QStringLiteral("late"));
     never.delay = std::chrono::minutes(10);
     gateway.setFallback(chatPath, never);
-    const OpenAIClient impatient({}, {.chat = std::chrono::milliseconds(300)});
+    const OpenAIClient impatient({.chat = std::chrono::milliseconds(300)});
     QElapsedTimer clock;
     clock.start();
     const auto error = expectThrows<TransportError>(
