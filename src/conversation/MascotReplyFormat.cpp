@@ -1,19 +1,10 @@
 #include "conversation/MascotReplyFormat.h"
 
+#include "sprites/Expressions.h"
+
 #include <QJsonArray>
 
 namespace kiroa {
-
-const QStringList& expressionNames() {
-    static const QStringList names = {
-        QStringLiteral("neutral"),   QStringLiteral("happy"),    QStringLiteral("excited"),
-        QStringLiteral("love"),      QStringLiteral("wink"),     QStringLiteral("confused"),
-        QStringLiteral("surprised"), QStringLiteral("troubled"), QStringLiteral("sad"),
-        QStringLiteral("sleepy"),    QStringLiteral("thinking"), QStringLiteral("music"),
-        QStringLiteral("cheer"),     QStringLiteral("working"),
-    };
-    return names;
-}
 
 const QJsonObject& mascotReplyFormat() {
     static const QJsonObject format = [] {

@@ -4,6 +4,17 @@
 
 namespace kiroa {
 
+const QStringList& expressionNames() {
+    static const QStringList names = {
+        QStringLiteral("neutral"),   QStringLiteral("happy"),    QStringLiteral("excited"),
+        QStringLiteral("love"),      QStringLiteral("wink"),     QStringLiteral("confused"),
+        QStringLiteral("surprised"), QStringLiteral("troubled"), QStringLiteral("sad"),
+        QStringLiteral("sleepy"),    QStringLiteral("thinking"), QStringLiteral("music"),
+        QStringLiteral("cheer"),     QStringLiteral("working"),
+    };
+    return names;
+}
+
 ExpressionLook lookForExpression(const QString& expression) {
     static const QHash<QString, ExpressionLook> looks{
         {QStringLiteral("neutral"), {QStringLiteral("idle"), EyeMood::normal}},

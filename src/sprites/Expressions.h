@@ -3,6 +3,7 @@
 #include "sprites/EyeMood.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace kiroa {
 
@@ -14,6 +15,9 @@ struct ExpressionLook {
 
     bool operator==(const ExpressionLook&) const = default;
 };
+
+// The fourteen expression names, in the order the reply schema lists them.
+const QStringList& expressionNames();
 
 ExpressionLook lookForExpression(const QString& expression);
 
