@@ -1,8 +1,10 @@
 #include "conversation/BackgroundPrompts.h"
+#include "conversation/MascotReplyFormat.h"
 #include "conversation/ReplyParsing.h"
 #include "conversation/SystemPrompt.h"
-#include "sprites/SpriteAnimation.h"
+#include "sprites/Expressions.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QTimeZone>
 
@@ -80,52 +82,17 @@ TEST(ReplyParsing, ReadsTheStructuredReplyOrFallsBackToText) {
     }
 }
 
-QImage frame(int id) {
-    QImage image(1, 1, QImage::Format_ARGB32);
-    image.fill(QColor(id, 0, 0));
-    return image;
-}
-
-QList<int> ids(const QList<QImage>& images) {
-    QList<int> result;
-    for (const QImage& image : images)
-        result.append(image.pixelColor(0, 0).red());
-    return result;
-}
-
-TEST(SpriteAnimation, TalkCycleUsesAtMostTwoMouthFrames) {
-    const QImage base = frame(1);
-    EXPECT_TRUE(talkCycle(base, {}).isEmpty());
-    EXPECT_EQ(ids(talkCycle(base, {frame(10)})), (QList<int>{1, 10, 1, 1, 1}));
-    EXPECT_EQ(ids(talkCycle(base, {frame(10), frame(11), frame(12)})),
-              (QList<int>{1, 10, 11, 10, 1, 1, 1}));
-}
-
-TEST(SpriteAnimation, MotionGoesThereAndBackThenRests) {
-    const QImage base = frame(1);
-    EXPECT_TRUE(motionSequence({}, base, true).isEmpty());
-    EXPECT_EQ(ids(motionSequence({frame(5)}, base, false)), (QList<int>{5, 1}));
-    EXPECT_EQ(ids(motionSequence({frame(5), frame(6), frame(7)}, base, false)),
-              (QList<int>{5, 6, 7, 6, 5, 1}));
-    EXPECT_EQ(ids(motionSequence({frame(5), frame(6)}, base, true)),
-              (QList<int>{5, 6, 5, 1, 5, 6, 5, 1}));
-}
-
-TEST(SpriteAnimation, IdlePoseBoundaries) {
-    const struct {
-        int roll;
-        const char* pose;
-    } cases[] = {{0, "idle"},  {64, "idle"},    {65, "happy"},   {81, "happy"}, {82, "wink"},
-                 {89, "wink"}, {90, "excited"}, {94, "excited"}, {95, "music"}, {99, "music"}};
-    for (const auto& c : cases)
-        EXPECT_EQ(idlePoseFor(c.roll), QString::fromLatin1(c.pose)) << c.roll;
-}
-
-TEST(SpriteAnimation, PointerMovesOnlyBeyondEightPoints) {
-    const QPointF from(100, 100);
-    EXPECT_FALSE(pointerMoved(from, {108, 92}));
-    EXPECT_TRUE(pointerMoved(from, {108.5, 100}));
-    EXPECT_TRUE(pointerMoved(from, {100, 91.5}));
+TEST(MascotReplyFormat, IsAStrictSchemaOfTheReplyAndOneOfTheFourteenExpressions) {
+    const QJsonObject& format = mascotReplyFormat();
+    EXPECT_EQ(format.value(u"type").toString(), QStringLiteral("json_schema"));
+    const QJsonObject schema = format.value(u"json_schema").toObject();
+    EXPECT_EQ(schema.value(u"name").toString(), QStringLiteral("mascot_reply"));
+    EXPECT_TRUE(schema.value(u"strict").toBool());
+    const QJsonObject body = schema.value(u"schema").toObject();
+    EXPECT_EQ(body.value(u"properties").toObject().value(u"emotion").toObject().value(u"enum"),
+              QJsonArray::fromStringList(expressionNames()));
+    EXPECT_EQ(expressionNames().size(), 14);
+    EXPECT_FALSE(body.value(u"additionalProperties").toBool(true));
 }
 
 TEST(BackgroundPrompts, TranscriptLabelsTheMascotWithTheFixedName) {

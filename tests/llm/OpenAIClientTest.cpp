@@ -1,5 +1,4 @@
 #include "config/AppConfig.h"
-#include "conversation/MascotReplyFormat.h"
 #include "llm/ClientErrors.h"
 #include "llm/ModelRouter.h"
 #include "llm/OpenAIClient.h"
@@ -94,8 +93,12 @@ TEST_F(OpenAIClientTest, ChatWithoutToolsSendsOnlyModelFormatAndMessages) {
     gateway.setFallback(chatPath, ScriptedReply::chatContent(QStringLiteral("{}")));
     runTask(client.chat(
         {.messages = userMessage(QStringLiteral("a")), .tools = {}, .parallelToolCalls = true}));
-    runTask(client.chat(
-        {.messages = userMessage(QStringLiteral("b")), .responseFormat = mascotReplyFormat()}));
+    const QJsonObject replyFormat{
+        {QStringLiteral("type"), QStringLiteral("json_schema")},
+        {QStringLiteral("json_schema"), QJsonObject{{QStringLiteral("name"), QStringLiteral("r")}}},
+    };
+    runTask(
+        client.chat({.messages = userMessage(QStringLiteral("b")), .responseFormat = replyFormat}));
 
     const auto requests = gateway.requests(chatPath);
     ASSERT_EQ(requests.size(), 2);
@@ -104,22 +107,7 @@ TEST_F(OpenAIClientTest, ChatWithoutToolsSendsOnlyModelFormatAndMessages) {
     EXPECT_EQ(requests[1].json->keys(),
               (QStringList{QStringLiteral("messages"), QStringLiteral("model"),
                            QStringLiteral("response_format")}));
-    const QJsonObject format = requests[1].json->value(u"response_format").toObject();
-    EXPECT_EQ(format.value(u"type").toString(), QStringLiteral("json_schema"));
-    const QJsonObject schema = format.value(u"json_schema").toObject();
-    EXPECT_EQ(schema.value(u"name").toString(), QStringLiteral("mascot_reply"));
-    EXPECT_TRUE(schema.value(u"strict").toBool());
-    EXPECT_EQ(schema.value(u"schema")
-                  .toObject()
-                  .value(u"properties")
-                  .toObject()
-                  .value(u"emotion")
-                  .toObject()
-                  .value(u"enum")
-                  .toArray()
-                  .size(),
-              14);
-    EXPECT_FALSE(schema.value(u"schema").toObject().value(u"additionalProperties").toBool(true));
+    EXPECT_EQ(requests[1].json->value(u"response_format").toObject(), replyFormat);
 }
 
 TEST_F(OpenAIClientTest, ReplyWithoutChoicesIsAParseFailure) {
