@@ -15,7 +15,9 @@
 #include "persona/MascotCharacter.h"
 #include "persona/PersonaStore.h"
 #include "persona/SleepManager.h"
+#include "platform/AudioRecorder.h"
 #include "platform/FileRevealer.h"
+#include "platform/KeyEventSource.h"
 #include "platform/MotionPreference.h"
 #include "platform/Notifier.h"
 #include "platform/ScreenInfo.h"
@@ -92,7 +94,7 @@ QCoro::Task<> AppShell::start(AppConfig fileConfig) {
     screens = createScreenInfo();
     motion = createMotionPreference();
     revealer = createFileRevealer();
-    voice = std::make_unique<VoiceInput>(config);
+    voice = std::make_unique<VoiceInput>(config, makeAudioInput());
     // A key that sticks or whose release is lost: the hold ends, and what was said is sent.
     connect(voice.get(), &VoiceInput::recordingLimitReached, this, [this] {
         if (hotkeyMonitor)
@@ -207,7 +209,8 @@ void AppShell::applyVoiceHotkey() {
         [self] {
             if (self)
                 self->hotkeyReleased();
-        });
+        },
+        platformKeyEventSources());
     hotkeyMonitor->start();
 }
 

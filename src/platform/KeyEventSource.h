@@ -2,6 +2,7 @@
 
 #include "platform/KeyEvent.h"
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -34,6 +35,10 @@ std::unique_ptr<KeyEventSource> installX11KeyEventSource(KeyEventHandler handler
 // Key events sent to this application's own windows, under any Qt platform; nullptr without a
 // Qt application.
 std::unique_ptr<KeyEventSource> installLocalKeyEventSource(KeyEventHandler handler);
+
+// The monitors a hotkey chooses from, best first: the global one (keys sent to any
+// application), then the local one (keys sent to this application's windows).
+QList<KeyEventSourceFactory> platformKeyEventSources();
 
 // Where the platform gates key monitoring behind a permission, opens its settings. X11 has no
 // such permission, so there is nothing to open.

@@ -2,10 +2,6 @@
 
 namespace kiroa {
 
-QList<KeyEventSourceFactory> VoiceHotkeyMonitor::platformSources() {
-    return {installGlobalKeyEventSource, installLocalKeyEventSource};
-}
-
 VoiceHotkeyMonitor::VoiceHotkeyMonitor(VoiceHotkey hotkey, Callback onPress, Callback onRelease,
                                        QList<KeyEventSourceFactory> sources)
     : watched(std::move(hotkey)),

@@ -16,13 +16,10 @@ class VoiceHotkeyMonitor final {
 public:
     using Callback = std::function<void()>;
 
-    // The monitors `start()` chooses from, best first: the global one (keys sent to any
-    // application), then the local one (keys sent to this application's windows).
-    static QList<KeyEventSourceFactory> platformSources();
-
-    // Builds an idle monitor; nothing is installed before `start()`.
+    // Builds an idle monitor; nothing is installed before `start()`, which chooses from
+    // `sources`, best first (the platform's are platformKeyEventSources()).
     VoiceHotkeyMonitor(VoiceHotkey hotkey, Callback onPress, Callback onRelease,
-                       QList<KeyEventSourceFactory> sources = platformSources());
+                       QList<KeyEventSourceFactory> sources);
     // Removes the installed monitors without reporting a release.
     ~VoiceHotkeyMonitor();
     Q_DISABLE_COPY_MOVE(VoiceHotkeyMonitor)

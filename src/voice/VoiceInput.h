@@ -43,8 +43,7 @@ public:
     static const QStringList& ignoredTranscripts();
     static const AudioRecordingSettings& recorderSettings();
 
-    explicit VoiceInput(AppConfig config, std::unique_ptr<AudioInput> audio = makeAudioInput(),
-                        QObject* parent = nullptr);
+    VoiceInput(AppConfig config, std::unique_ptr<AudioInput> audio, QObject* parent = nullptr);
     // A recording still running is stopped and its file deleted.
     ~VoiceInput() override;
 

@@ -126,7 +126,7 @@ TEST(AudioRecorder, VoiceInputSendsEachHoldLongEnoughWithTheAudioOfItsLength) {
     config.gatewayBaseURL = gateway.baseURL();
     config.gatewayToken = gateway.token();
     ModelRouter::shared().configure(config);
-    VoiceInput voice(config);
+    VoiceInput voice(config, makeAudioInput());
 
     for (const double hold : {0.3, 0.6, 1.6}) {
         const qsizetype uploadsBefore = gateway.requests().size();
@@ -168,7 +168,7 @@ TEST(AudioRecorder, WithoutAnAudioServerVoiceInputIsUnavailable) {
     config.gatewayBaseURL = QStringLiteral("http://127.0.0.1:9/v1");
     config.gatewayToken = QStringLiteral("sk-test");
     ModelRouter::shared().configure(config);
-    VoiceInput voice(config);
+    VoiceInput voice(config, makeAudioInput());
     voice.start();
     EXPECT_EQ(test::runTask(voice.stopAndTranscribe()), std::nullopt);
     EXPECT_FALSE(voice.available());

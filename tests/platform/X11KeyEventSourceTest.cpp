@@ -111,7 +111,7 @@ TEST(X11KeyEventSource, TheLocalMonitorListensOnlyWhereThereIsNoGlobalOne) {
         test::ScopedEnvironment wayland("WAYLAND_DISPLAY", c.waylandDisplay);
         int presses = 0;
         VoiceHotkeyMonitor monitor(
-            f5, [&presses] { ++presses; }, [] {});
+            f5, [&presses] { ++presses; }, [] {}, platformKeyEventSources());
         monitor.start();
         EXPECT_TRUE(monitor.isListening()) << c.name;
         pressF5InOwnWindow();

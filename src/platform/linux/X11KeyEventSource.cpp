@@ -135,6 +135,10 @@ std::unique_ptr<KeyEventSource> installGlobalKeyEventSource(KeyEventHandler hand
     return installX11KeyEventSource(std::move(handler), QString());
 }
 
+QList<KeyEventSourceFactory> platformKeyEventSources() {
+    return {installGlobalKeyEventSource, installLocalKeyEventSource};
+}
+
 void openInputMonitoringSettings() {}
 
 }  // namespace kiroa
