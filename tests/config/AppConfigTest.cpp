@@ -55,7 +55,7 @@ TEST_F(AppConfigTest, MissingFileIsCreatedFromTheTemplate) {
     EXPECT_EQ(config.gatewayBaseURL, QStringLiteral("https://gateway.kiroa.invalid/v1"));
     EXPECT_FALSE(config.gatewayToken);
     EXPECT_FALSE(config.hasCredentials());
-    EXPECT_FALSE(config.personaName);
+    EXPECT_EQ(config.personaName, QStringLiteral("キロア"));
     EXPECT_EQ(config.characterID, QStringLiteral("kiro"));
     EXPECT_EQ(config.mascotHeight, 200.0);
     EXPECT_EQ(config.voiceHotkey, QStringLiteral("rightCommand"));
