@@ -73,6 +73,7 @@ void saveFiveHundredMessages(benchmark::State& state) {
     for (auto _ : state) {
         session.updatedAt = session.updatedAt.addSecs(1);
         store.save(session);
+        store.flush();
     }
 }
 BENCHMARK(saveFiveHundredMessages)->Unit(benchmark::kMillisecond);

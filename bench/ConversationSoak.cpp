@@ -182,13 +182,25 @@ TEST_F(ConversationSoak, AThousandTurnsLeakNothingAndDoNotSlowDown) {
     std::printf("growth beyond the chat log: resident %.1f MB, live heap %.1f MB\n",
                 megabytes(atEnd.resident - afterHundred.resident - chatLogGrowth),
                 megabytes(atEnd.heap - afterHundred.heap - chatLogGrowth));
-    // The part of a late turn that saving the whole session takes.
-    const qint64 saveStart = cpuNanoseconds();
+    // The part of a late turn that saving the whole session takes: on the main thread, and in all
+    // until the file is written.
+    logStore->flush();
+    QElapsedTimer saveTimer;
+    saveTimer.start();
     for (int i = 0; i < 20; ++i)
         engine().persistSession();
-    std::printf("saving the session of %lld messages: %.1f ms cpu\n",
-                static_cast<long long>(engine().messages().size()),
-                double(cpuNanoseconds() - saveStart) / 20 / 1e6);
+    const double queuedMilliseconds = double(saveTimer.nsecsElapsed()) / 20 / 1e6;
+    logStore->flush();
+    const qint64 saveStart = cpuNanoseconds();
+    for (int i = 0; i < 20; ++i) {
+        engine().persistSession();
+        logStore->flush();
+    }
+    std::printf(
+        "saving the session of %lld messages: %.2f ms on the main thread, %.1f ms cpu "
+        "until written\n",
+        static_cast<long long>(engine().messages().size()), queuedMilliseconds,
+        double(cpuNanoseconds() - saveStart) / 20 / 1e6);
     std::printf("time per turn, wall (cpu) in ms, by hundreds:");
     for (qsizetype from = 0; from < turns; from += 100) {
         std::printf(" %.1f (%.1f)", meanMilliseconds(turnNanoseconds, from),

@@ -12,6 +12,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     fuzz::checkSurvivesWriting(input, decodeSession, encodeSession,
                                "a session does not survive being written");
+    // Saved again after a turn, the session is written from the encodings kept of its messages.
+    if (std::optional<ChatSession> decoded = decodeSession(input)) {
+        SessionEncoder encoder;
+        encoder.encode(*decoded);
+        if (!decoded->messages.isEmpty())
+            decoded->messages.move(0, decoded->messages.size() - 1);
+        fuzz::check(encoder.encode(*decoded) == encodeSession(*decoded),
+                    "kept encodings write another file");
+    }
 
     const test::TempHome home;
     home.write(QStringLiteral(".config/kiroa/chatlogs/E621E1F8-C36C-495A-93FC-0C247A3E6E5F.json"),

@@ -3,6 +3,7 @@
 #include "agent/WorkspaceAgent.h"
 #include "connections/ConnectionCredentials.h"
 #include "conversation/MascotState.h"
+#include "history/ChatLogStore.h"
 #include "llm/ModelRouter.h"
 #include "platform/SecretStore.h"
 
@@ -62,7 +63,7 @@ QCoro::Task<> runAgentTaskMode(WorkspaceAgent& agent) {
     QCoreApplication::exit(0);
 }
 
-QCoro::Task<> runChatTaskMode(MascotState& state) {
+QCoro::Task<> runChatTaskMode(MascotState& state, ChatLogStore& logStore) {
     AppConfig fileConfig = state.config();
     co_await routeWithKeyringCredentials(std::move(fileConfig));
     // Queued, so the question is cancelled once the turn waits for its answer.
@@ -76,6 +77,8 @@ QCoro::Task<> runChatTaskMode(MascotState& state) {
     state.send(qEnvironmentVariable("KIROA_CHAT_TASK"));
     if (state.turnRunning())
         co_await qCoro(&state, &MascotState::turnEnded);
+    // The exit code says whether the conversation was saved.
+    logStore.flush();
     QString output =
         QStringLiteral("\n=== CHAT REPLY ===\n") + state.lastReply().value_or(QString()) + u'\n';
     if (state.lastArtifact())

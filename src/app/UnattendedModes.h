@@ -5,6 +5,7 @@
 namespace kiroa {
 
 struct AppConfig;
+class ChatLogStore;
 class MascotState;
 class WorkspaceAgent;
 
@@ -28,6 +29,6 @@ QCoro::Task<> runAgentTaskMode(WorkspaceAgent& agent);
 // to answer a question the model asks, so each is cancelled and the turn goes on without it.
 // Credentials the configuration file leaves out are read from the keyring first. Call it from the
 // running event loop.
-QCoro::Task<> runChatTaskMode(MascotState& state);
+QCoro::Task<> runChatTaskMode(MascotState& state, ChatLogStore& logStore);
 
 }  // namespace kiroa

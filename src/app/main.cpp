@@ -49,7 +49,8 @@ int runUnattended(int argc, char** argv) {
                                          kiroa::RandomSource::system());
         kiroa::SleepManager sleepManager(paths, kiroa::Clock::system());
         kiroa::MascotState state(sprites, config, logStore, personaStore, sleepManager);
-        QTimer::singleShot(0, &app, [&state] { kiroa::runChatTaskMode(state); });
+        QTimer::singleShot(0, &app,
+                           [&state, &logStore] { kiroa::runChatTaskMode(state, logStore); });
         return app.exec();
     }
     return 1;

@@ -47,6 +47,7 @@ MascotState::MascotState(ExpressionStore& store, AppConfig config, ChatLogStore&
     armIdleTimer();
     armBlinkTimer();
     armMotionTimer();
+    connect(&chatLog, &ChatLogStore::saveFinished, this, &MascotState::noteSaveOutcome);
 }
 
 MascotState::~MascotState() = default;
@@ -253,14 +254,17 @@ void MascotState::noteInteraction() {
 void MascotState::persistSession() {
     if (conversation.isEmpty())
         return;
-    const bool saved = chatLog.save(ChatSession{
+    chatLog.save(ChatSession{
         .id = session,
         .startedAt = sessionStartedAt,
         .updatedAt = clock.now(),
         .messages = conversation,
     });
+}
+
+void MascotState::noteSaveOutcome(const QUuid&, bool written) {
     std::optional<QString> problem;
-    if (!saved)
+    if (!written)
         problem =
             QStringLiteral("⚠️ 会話を保存できませんでした: ") + chatLog.dir();
     if (replaceValue(unsaved, std::move(problem)))

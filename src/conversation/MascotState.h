@@ -171,6 +171,8 @@ public:
     // Draws a sprite of the state's pool as the new resting sprite.
     void setBaseSprite(const QString& state);
     void persistSession();
+    // The last file written says whether the conversation is saved.
+    void noteSaveOutcome(const QUuid& id, bool written);
     void noteInteraction();
 
     // The carry handlers of the mascot window.

@@ -28,7 +28,8 @@ std::optional<ChatSession> readSession(const QString& path) {
 }  // namespace
 
 ChatLogStore::ChatLogStore(const AppPaths& paths, QObject* parent)
-    : QObject(parent), folder(paths.inConfigDir(QStringLiteral("chatlogs"))) {
+    : QObject(parent), folder(paths.inConfigDir(QStringLiteral("chatlogs"))), writer(folder) {
+    connect(&writer, &SessionFileWriter::written, this, &ChatLogStore::saveFinished);
     makePrivateDirectory(folder);
     reload();
 }
@@ -36,6 +37,7 @@ ChatLogStore::ChatLogStore(const AppPaths& paths, QObject* parent)
 ChatLogStore::~ChatLogStore() = default;
 
 void ChatLogStore::reload() {
+    flush();
     const QDir dir(folder);
     // Hidden entries count too; sorted by name so the order of equal dates is reproducible.
     const QStringList names = dir.entryList(
@@ -52,11 +54,10 @@ void ChatLogStore::reload() {
     emit sessionsChanged();
 }
 
-bool ChatLogStore::save(const ChatSession& session) {
+void ChatLogStore::save(const ChatSession& session) {
     if (session.messages.isEmpty())
-        return true;
-    makePrivateDirectory(folder);
-    const bool written = writeFileAtomically(filePath(session.id), encodeSession(session));
+        return;
+    writer.write(session);
 
     const auto existing = std::find_if(list.begin(), list.end(),
                                        [&](const ChatSession& s) { return s.id == session.id; });
@@ -67,16 +68,21 @@ bool ChatLogStore::save(const ChatSession& session) {
     }
     sortNewestFirst(list);
     emit sessionsChanged();
-    return written;
+}
+
+void ChatLogStore::flush() {
+    writer.flush();
 }
 
 void ChatLogStore::deleteSession(const QUuid& id) {
+    flush();
     QFile::remove(filePath(id));
     list.removeIf([&](const ChatSession& session) { return session.id == id; });
     emit sessionsChanged();
 }
 
 void ChatLogStore::deleteAll() {
+    flush();
     for (const ChatSession& session : list)
         QFile::remove(filePath(session.id));
     list.clear();

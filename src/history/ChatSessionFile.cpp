@@ -74,16 +74,45 @@ QString sessionFileName(const QUuid& id) {
 }
 
 QByteArray encodeSession(const ChatSession& session) {
-    QJsonArray messages;
-    for (const ChatMessage& message : session.messages)
-        messages.append(encodeMessage(message));
+    return SessionEncoder().encode(session);
+}
+
+QByteArray SessionEncoder::encode(const ChatSession& session) {
+    // The messages go into the place of an empty array, each at the depth of an array element.
+    const QByteArray emptyMessages = "\"messages\" : []";
+    const QByteArray elementIndent = "    ";
     const QJsonObject object{
         {QStringLiteral("id"), uuidText(session.id)},
-        {QStringLiteral("messages"), messages},
+        {QStringLiteral("messages"), QJsonArray()},
         {QStringLiteral("startedAt"), formatIsoDate(session.startedAt)},
         {QStringLiteral("updatedAt"), formatIsoDate(session.updatedAt)},
     };
-    return writeJson(object, JsonStyle::Pretty);
+    QByteArray bytes = writeJson(object, JsonStyle::Pretty);
+    if (session.messages.isEmpty())
+        return bytes;
+
+    QHash<QUuid, EncodedMessage> kept;
+    kept.reserve(session.messages.size());
+    QByteArray messages = "\"messages\" : [\n";
+    for (qsizetype i = 0; i < session.messages.size(); ++i) {
+        const ChatMessage& message = session.messages[i];
+        const auto known = encoded.constFind(message.id);
+        QByteArray element;
+        if (known != encoded.cend() && known->message == message) {
+            element = known->bytes;
+        } else {
+            // Line breaks inside strings are escapes, so every raw one starts a line.
+            element = writeJson(encodeMessage(message), JsonStyle::Pretty)
+                          .replace("\n", "\n" + elementIndent);
+        }
+        messages += elementIndent;
+        messages += element;
+        messages += i + 1 < session.messages.size() ? ",\n" : "\n";
+        kept.insert(message.id, {message, std::move(element)});
+    }
+    messages += "  ]";
+    encoded = std::move(kept);
+    return bytes.replace(bytes.indexOf(emptyMessages), emptyMessages.size(), messages);
 }
 
 std::optional<ChatSession> decodeSession(const QByteArray& bytes) {

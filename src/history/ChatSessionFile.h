@@ -3,6 +3,7 @@
 #include "history/ChatSession.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QUuid>
 
@@ -17,6 +18,21 @@ QString sessionFileName(const QUuid& id);
 // non-ASCII as UTF-8, upper-case UUIDs, dates in UTC with whole seconds and "Z";
 // "artifactPath" only where a message has one.
 QByteArray encodeSession(const ChatSession& session);
+
+// Encodes sessions as encodeSession() does, keeping each message's encoding from one call to the
+// next while the message stays the same, so saving a long conversation again after a turn
+// encodes the new messages only. Holds the messages of the last session it encoded.
+class SessionEncoder {
+public:
+    QByteArray encode(const ChatSession& session);
+
+private:
+    struct EncodedMessage {
+        ChatMessage message;
+        QByteArray bytes;
+    };
+    QHash<QUuid, EncodedMessage> encoded;
+};
 
 // Keys in any order; "artifactPath" may be missing or null, every other key is required. A
 // wrong type, a role other than "user" or "assistant", a malformed UUID or a date with

@@ -7,8 +7,6 @@
 namespace kiroa {
 namespace {
 
-// Longer chunk-size lines than this are not HTTP.
-constexpr qsizetype maxChunkLineBytes = 1024;
 constexpr qint64 socketBufferBytes = 256 * 1024;
 
 HttpFailure failureOf(QAbstractSocket::SocketError error) {
@@ -73,7 +71,11 @@ bool isLocalAddress(const QHostAddress& given) {
 }
 
 HttpExchange::HttpExchange(HttpExchangeRequest given, QObject* parent)
-    : QObject(parent), request(std::move(given)) {}
+    : QObject(parent),
+      request(std::move(given)),
+      reader(HttpReplyLimits{.maxBodyBytes = request.maxBodyBytes,
+                             .truncateBody = request.truncateBody,
+                             .headersOnly = request.method == "HEAD"}) {}
 
 HttpExchange::~HttpExchange() {
     if (lookupId >= 0)
@@ -170,11 +172,9 @@ void HttpExchange::readAvailable() {
     if (bytes.isEmpty())
         return;
     emit progressed();
-    pending += bytes;
-    while (!ended && step()) {
-    }
-    pending.remove(0, position);
-    position = 0;
+    reader.feed(bytes);
+    if (reader.isFinished())
+        finish(reader.failure());
 }
 
 void HttpExchange::closed() {
@@ -183,11 +183,8 @@ void HttpExchange::closed() {
     readAvailable();
     if (ended)
         return;
-    if (stage == Stage::body && !lengthKnown) {
-        finish(std::nullopt);
-        return;
-    }
-    finish(HttpFailure::connectionLost);
+    reader.close();
+    finish(reader.failure());
 }
 
 void HttpExchange::socketFailed() {
@@ -209,170 +206,6 @@ void HttpExchange::socketFailed() {
     finish(failure);
 }
 
-bool HttpExchange::step() {
-    switch (stage) {
-        case Stage::head: {
-            const std::optional<QByteArray> line = takeLine(true);
-            return line && readHeadLine(*line);
-        }
-        case Stage::body:
-        case Stage::chunkData: {
-            const qint64 available = pending.size() - position;
-            if (available == 0)
-                return false;
-            const qint64 taken = lengthKnown ? qMin(remaining, available) : available;
-            appendBody(pending.mid(position, taken));
-            position += taken;
-            if (ended || !lengthKnown)
-                return !ended;
-            remaining -= taken;
-            if (remaining > 0)
-                return true;
-            if (stage == Stage::chunkData) {
-                stage = Stage::chunkEnd;
-                return true;
-            }
-            finish(std::nullopt);
-            return false;
-        }
-        case Stage::chunkSize: {
-            const std::optional<QByteArray> line = takeLine(false);
-            if (!line)
-                return false;
-            const qsizetype extension = line->indexOf(';');
-            const QByteArray digits = extension < 0 ? *line : line->left(extension);
-            bool valid = false;
-            const qint64 size = digits.trimmed().toLongLong(&valid, 16);
-            if (!valid || size < 0) {
-                finish(HttpFailure::notHttp);
-                return false;
-            }
-            remaining = size;
-            stage = size == 0 ? Stage::trailers : Stage::chunkData;
-            return true;
-        }
-        case Stage::chunkEnd: {
-            const std::optional<QByteArray> line = takeLine(false);
-            if (!line)
-                return false;
-            if (!line->isEmpty()) {
-                finish(HttpFailure::notHttp);
-                return false;
-            }
-            stage = Stage::chunkSize;
-            return true;
-        }
-        case Stage::trailers: {
-            const std::optional<QByteArray> line = takeLine(true);
-            if (!line)
-                return false;
-            if (line->isEmpty())
-                finish(std::nullopt);
-            return !ended;
-        }
-    }
-    return false;
-}
-
-std::optional<QByteArray> HttpExchange::takeLine(bool countsAsHead) {
-    const qsizetype limit = countsAsHead ? maxHeadBytes - headBytes : maxChunkLineBytes;
-    const qsizetype newline = pending.indexOf('\n', position);
-    const qsizetype length = (newline < 0 ? pending.size() : newline + 1) - position;
-    if (length > limit) {
-        finish(countsAsHead ? HttpFailure::headersTooLarge : HttpFailure::notHttp);
-        return std::nullopt;
-    }
-    if (newline < 0)
-        return std::nullopt;
-    if (countsAsHead)
-        headBytes += length;
-    QByteArray line = pending.mid(position, newline - position);
-    position = newline + 1;
-    if (line.endsWith('\r'))
-        line.chop(1);
-    return line;
-}
-
-bool HttpExchange::readHeadLine(const QByteArray& line) {
-    if (!statusSeen) {
-        bool valid = line.startsWith("HTTP/1.") && line.size() >= 12 && line[8] == ' ';
-        const int status = valid ? line.mid(9, 3).toInt(&valid) : 0;
-        if (!valid || status < 100) {
-            finish(HttpFailure::notHttp);
-            return false;
-        }
-        statusSeen = true;
-        received.status = status;
-        return true;
-    }
-    if (line.isEmpty()) {
-        if (received.status < 200) {
-            // An interim answer such as "100 Continue": the real one follows.
-            statusSeen = false;
-            contentLength = -1;
-            chunked = false;
-            return true;
-        }
-        startBody();
-        return !ended;
-    }
-    const qsizetype colon = line.indexOf(':');
-    if (colon <= 0)
-        return true;
-    const QByteArray name = line.left(colon).trimmed().toLower();
-    const QByteArray value = line.mid(colon + 1).trimmed();
-    if (name == "content-length") {
-        bool valid = false;
-        contentLength = value.toLongLong(&valid);
-        if (!valid || contentLength < 0) {
-            finish(HttpFailure::notHttp);
-            return false;
-        }
-    } else if (name == "transfer-encoding") {
-        chunked = value.toLower().contains("chunked");
-    } else if (name == "location") {
-        received.location = value;
-    }
-    return true;
-}
-
-void HttpExchange::startBody() {
-    const int status = received.status;
-    if (request.method == "HEAD" || status == 204 || status == 304) {
-        finish(std::nullopt);
-        return;
-    }
-    if (chunked) {
-        stage = Stage::chunkSize;
-        lengthKnown = true;
-        return;
-    }
-    stage = Stage::body;
-    lengthKnown = contentLength >= 0;
-    remaining = contentLength;
-    if (!lengthKnown)
-        return;
-    if (contentLength > request.maxBodyBytes && !request.truncateBody)
-        finish(HttpFailure::bodyTooLarge);
-    else if (contentLength == 0)
-        finish(std::nullopt);
-}
-
-void HttpExchange::appendBody(const QByteArray& bytes) {
-    const qint64 room = request.maxBodyBytes - received.body.size();
-    if (bytes.size() < room) {
-        received.body += bytes;
-        return;
-    }
-    if (bytes.size() > room && !request.truncateBody) {
-        finish(HttpFailure::bodyTooLarge);
-        return;
-    }
-    received.body += bytes.left(room);
-    if (request.truncateBody)
-        finish(std::nullopt);
-}
-
 void HttpExchange::finish(std::optional<HttpFailure> failure) {
     if (ended)
         return;
@@ -386,8 +219,8 @@ void HttpExchange::finish(std::optional<HttpFailure> failure) {
         socket->disconnect(this);
         socket->abort();
     }
-    if (failure)
-        received = HttpReply{};
+    if (!failure)
+        received = reader.reply();
     emit finished();
 }
 

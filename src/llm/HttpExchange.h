@@ -1,5 +1,7 @@
 #pragma once
 
+#include "llm/HttpReplyReader.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
@@ -14,14 +16,6 @@ class QAbstractSocket;
 
 namespace kiroa {
 
-struct HttpReply {
-    int status = 0;
-    // At most the request's `maxBodyBytes`.
-    QByteArray body;
-    // The "Location" header as sent, for following redirects by hand.
-    QByteArray location{};
-};
-
 struct HttpExchangeRequest {
     QUrl url;
     QByteArray method = "GET";
@@ -34,37 +28,18 @@ struct HttpExchangeRequest {
     std::function<bool(const QHostAddress&)> refusesAddress{};
 };
 
-// Why an exchange ended without a complete reply.
-enum class HttpFailure {
-    refused,
-    hostNotFound,
-    connectionLost,
-    notConnected,
-    notHttp,
-    headersTooLarge,
-    bodyTooLarge,
-    localAddress,
-    secureChannel,
-    timedOut,
-    cancelled,
-    other,
-};
-
 // Loopback, link-local, private and unspecified addresses (IPv4 and IPv6, mapped ones too): this
 // machine and the networks around it.
 bool isLocalAddress(const QHostAddress& address);
 
 // One HTTP/1.1 request on a connection of its own: resolves the name, connects to an address it
 // has checked (so a name cannot point elsewhere between the check and the use), sends the request
-// and reads the reply within fixed bounds on the size of its headers and its body. It never
-// follows a redirect. Time limits belong to the caller, who calls abort().
+// and reads the reply with an HttpReplyReader, within its bounds on the size of the headers and the
+// body. It never follows a redirect. Time limits belong to the caller, who calls abort().
 class HttpExchange final : public QObject {
     Q_OBJECT
 
 public:
-    // The status line and all header lines together.
-    static constexpr qsizetype maxHeadBytes = 64 * 1024;
-
     explicit HttpExchange(HttpExchangeRequest request, QObject* parent = nullptr);
     ~HttpExchange() override;
 
@@ -85,19 +60,11 @@ signals:
     void finished();
 
 private:
-    enum class Stage { head, body, chunkSize, chunkData, chunkEnd, trailers };
-
     void connectNext();
     void sendRequest();
     void readAvailable();
     void closed();
     void socketFailed();
-    // Each step consumes what it can of `pending`; false when it needs more bytes.
-    bool step();
-    std::optional<QByteArray> takeLine(bool countsAsHead);
-    bool readHeadLine(const QByteArray& line);
-    void startBody();
-    void appendBody(const QByteArray& bytes);
     void finish(std::optional<HttpFailure> failure);
 
     HttpExchangeRequest request;
@@ -106,18 +73,7 @@ private:
     QAbstractSocket* socket = nullptr;
     bool connected = false;
 
-    Stage stage = Stage::head;
-    // Received and not yet parsed: the bytes of `pending` from `position` on.
-    QByteArray pending;
-    qsizetype position = 0;
-    qsizetype headBytes = 0;
-    bool statusSeen = false;
-    qint64 contentLength = -1;
-    bool chunked = false;
-    // False while a body runs until the connection closes.
-    bool lengthKnown = false;
-    // Bytes still to come of the body or of the current chunk.
-    qint64 remaining = 0;
+    HttpReplyReader reader;
 
     HttpReply received;
     std::optional<HttpFailure> failed;

@@ -132,6 +132,7 @@ void EngineTest::sendAndWait(const QString& text) {
 }
 
 QJsonObject EngineTest::storedSession() const {
+    logStore->flush();
     const QDir folder(home.path(QStringLiteral(".config/kiroa/chatlogs")));
     const QStringList files = folder.entryList({QStringLiteral("*.json")}, QDir::Files);
     if (files.size() != 1) {

@@ -60,7 +60,7 @@ protected:
     MascotState& engine();
     // Sends and waits until the turn's coroutine has ended.
     void sendAndWait(const QString& text);
-    // The one session file in "chatlogs", parsed.
+    // The one session file in "chatlogs", parsed, once every save has been written.
     QJsonObject storedSession() const;
 
     TempHome home;

@@ -312,13 +312,15 @@ TEST_F(MascotTurnTest, AConversationThatCannotBeSavedSaysSoUntilASaveSucceeds) {
     sendAndWait(QStringLiteral("ねえ"));
     MascotState& mascot = engine();
     EXPECT_EQ(mascot.lastReply(), QStringLiteral("はーい"));
+    // The file is written in the background; the problem shows once it is known.
+    EXPECT_TRUE(waitUntil([&] { return mascot.saveProblem().has_value(); }));
     EXPECT_EQ(mascot.saveProblem(),
               QStringLiteral("⚠️ 会話を保存できませんでした: ") + folder);
 
     QFile::remove(folder);
     gateway.enqueue(chatPath, spokenReply(QStringLiteral("もう一回")));
     sendAndWait(QStringLiteral("ねえ"));
-    EXPECT_EQ(mascot.saveProblem(), std::nullopt);
+    EXPECT_TRUE(waitUntil([&] { return !mascot.saveProblem(); }));
     EXPECT_EQ(storedSession().value(u"messages").toArray().size(), 4);
 }
 

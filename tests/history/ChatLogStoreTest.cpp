@@ -26,6 +26,20 @@ ChatSession sessionUpdatedAt(const QDateTime& updatedAt,
                                      .date = updatedAt}}};
 }
 
+// Saves and waits for the file: what saveFinished() said of it, nothing when no file was written.
+std::optional<bool> saveNow(ChatLogStore& store, const ChatSession& session) {
+    std::optional<bool> outcome;
+    const QMetaObject::Connection connection = QObject::connect(
+        &store, &ChatLogStore::saveFinished, &store, [&](const QUuid& id, bool written) {
+            if (id == session.id)
+                outcome = written;
+        });
+    store.save(session);
+    store.flush();
+    QObject::disconnect(connection);
+    return outcome;
+}
+
 QList<QUuid> idsOf(const QList<ChatSession>& sessions) {
     QList<QUuid> ids;
     for (const ChatSession& session : sessions)
@@ -49,7 +63,7 @@ TEST_F(ChatLogStoreTest, CreatesItsPrivateFolderAndWritesTheGoldenFileOwnerOnly)
     EXPECT_EQ(store.dir(), home.path(logDir));
     EXPECT_EQ(test::fileMode(home.path(logDir)), 0700u);
 
-    store.save(test::goldenSession());
+    EXPECT_EQ(saveNow(store, test::goldenSession()), true);
     const QString name = QStringLiteral("E621E1F8-C36C-495A-93FC-0C247A3E6E5F.json");
     EXPECT_EQ(filesInLog(), QStringList{name});
     EXPECT_EQ(home.read(logFile(name)), test::goldenSessionFile());
@@ -75,13 +89,14 @@ TEST_F(ChatLogStoreTest, SaveInsertsOrReplacesAndKeepsNewestFirst) {
     store.save(older);
     EXPECT_EQ(idsOf(store.sessions()), (QList<QUuid>{older.id, newer.id}));
     EXPECT_EQ(store.sessions().first().messages.size(), 2);
+    store.flush();
     EXPECT_EQ(filesInLog().size(), 2);
     EXPECT_EQ(changes, 3);
 
     // No messages: nothing written, nothing listed, nothing announced.
     ChatSession empty = sessionUpdatedAt(test::utcTime(4, 0, 0));
     empty.messages.clear();
-    store.save(empty);
+    EXPECT_EQ(saveNow(store, empty), std::nullopt);
     EXPECT_EQ(store.sessions().size(), 2);
     EXPECT_EQ(filesInLog().size(), 2);
     EXPECT_EQ(changes, 3);
@@ -151,13 +166,14 @@ TEST_F(ChatLogStoreTest, DeleteRemovesFilesOfListedSessionsOnly) {
 TEST_F(ChatLogStoreTest, SaveInterruptedByAFullDiskLeavesThePreviousFile) {
     ChatLogStore store(home.paths());
     ChatSession session = test::goldenSession();
-    store.save(session);
+    EXPECT_EQ(saveNow(store, session), true);
     session.updatedAt = session.updatedAt.addSecs(60);
     session.messages.append(ChatMessage{.id = QUuid::createUuid(),
                                         .role = ChatMessage::Role::user,
                                         .text = QString(4000, u'長'),
                                         .date = session.updatedAt});
-    test::expectFileSurvivesFullDisk(home, logFile(session.id), [&] { store.save(session); });
+    test::expectFileSurvivesFullDisk(home, logFile(session.id),
+                                     [&] { EXPECT_EQ(saveNow(store, session), false); });
     // The list reflects the last save all the same.
     EXPECT_EQ(store.sessions(), QList<ChatSession>{session});
     store.reload();
@@ -186,18 +202,17 @@ TEST_F(ChatLogStoreTest, HostileEntriesInTheFolderAreSkippedWithoutHanging) {
 TEST_F(ChatLogStoreTest, SaveSaysWhenTheFileCouldNotBeWritten) {
     ChatLogStore store(home.paths());
     const ChatSession session = test::goldenSession();
-    EXPECT_TRUE(store.save(session));
-    EXPECT_TRUE(store.save(ChatSession{}));
+    EXPECT_EQ(saveNow(store, session), true);
 
     // The folder went missing: it is made again.
     QDir(home.path(logDir)).removeRecursively();
-    EXPECT_TRUE(store.save(session));
+    EXPECT_EQ(saveNow(store, session), true);
     EXPECT_EQ(home.read(logFile(session.id)), test::goldenSessionFile());
 
     // A file where the folder should be.
     QDir(home.path(logDir)).removeRecursively();
     home.write(logDir, "not a folder");
-    EXPECT_FALSE(store.save(session));
+    EXPECT_EQ(saveNow(store, session), false);
     EXPECT_EQ(home.read(logDir), "not a folder");
     // The list still reflects the last save.
     EXPECT_EQ(store.sessions(), QList<ChatSession>{session});
@@ -209,14 +224,14 @@ TEST_F(ChatLogStoreTest, SaveOnAFullFileSystemFailsAndKeepsTheFileItHad) {
         GTEST_SKIP() << "mounting a 1 MB tmpfs is refused here";
     ChatLogStore store(home.paths());
     ChatSession session = test::goldenSession();
-    ASSERT_TRUE(store.save(session));
+    ASSERT_EQ(saveNow(store, session), true);
     disk.fill(QStringLiteral("filler"));
 
     session.messages.append(ChatMessage{.id = QUuid::createUuid(),
                                         .role = ChatMessage::Role::user,
                                         .text = QString(8000, u'長'),
                                         .date = session.updatedAt});
-    EXPECT_FALSE(store.save(session));
+    EXPECT_EQ(saveNow(store, session), false);
     EXPECT_EQ(home.read(logFile(session.id)), test::goldenSessionFile());
     EXPECT_EQ(filesInLog(), QStringList{sessionFileName(session.id)});
 }

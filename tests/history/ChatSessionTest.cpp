@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace kiroa {
 namespace {
 
@@ -87,6 +89,47 @@ TEST(ChatSessionFile, DecodingVariants) {
     ASSERT_TRUE(withoutArtifact);
     EXPECT_EQ(withoutArtifact->messages[1].artifactPath, std::nullopt);
     EXPECT_FALSE(encodeSession(*withoutArtifact).contains("artifactPath"));
+}
+
+TEST(ChatSessionFile, AnEncoderThatKeptEarlierMessagesWritesWhatAFreshOneWrites) {
+    const ChatSession before = conversation(
+        {said(ChatMessage::Role::user, QStringLiteral("こんにちは\n\"messages\" : []")),
+         said(ChatMessage::Role::assistant, QStringLiteral("やあ/\\")),
+         said(ChatMessage::Role::user, QStringLiteral("三つ目"))});
+    struct Edit {
+        const char* name;
+        std::function<void(ChatSession&)> apply;
+    };
+    const QList<Edit> edits = {
+        {"a message added",
+         [](ChatSession& s) {
+             s.messages.append(said(ChatMessage::Role::assistant, QStringLiteral("ok")));
+         }},
+        {"a text changed under the same id", [](ChatSession& s) { s.messages[1].text += u"!"; }},
+        {"a date changed", [](ChatSession& s) { s.messages[0].date = test::utcTime(9, 9, 9); }},
+        {"a role changed",
+         [](ChatSession& s) { s.messages[2].role = ChatMessage::Role::assistant; }},
+        {"a file attached",
+         [](ChatSession& s) { s.messages[1].artifactPath = QStringLiteral("/tmp/a.html"); }},
+        {"a message removed", [](ChatSession& s) { s.messages.removeAt(1); }},
+        {"messages reordered", [](ChatSession& s) { std::swap(s.messages[0], s.messages[2]); }},
+        {"one message twice", [](ChatSession& s) { s.messages.append(s.messages[0]); }},
+        {"all messages gone", [](ChatSession& s) { s.messages.clear(); }},
+        {"another session", [](ChatSession& s) { s = goldenSession(); }},
+        {"the times changed", [](ChatSession& s) { s.updatedAt = test::utcTime(23, 0, 0); }},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        SessionEncoder encoder;
+        ASSERT_EQ(encoder.encode(before), encodeSession(before));
+        ChatSession after = before;
+        edit.apply(after);
+        const QByteArray bytes = encoder.encode(after);
+        EXPECT_EQ(bytes, encodeSession(after));
+        EXPECT_EQ(decodeSession(bytes), after);
+        // And back again, from what it kept of the edited session.
+        EXPECT_EQ(encoder.encode(before), encodeSession(before));
+    }
 }
 
 TEST(ChatSession, Title) {

@@ -224,6 +224,7 @@ TEST_F(ChatBubble, AConversationThatWasNotSavedShowsALineInTheStatusArea) {
     home.write(QStringLiteral(".config/kiroa/chatlogs"), "a file in the way");
     gateway.enqueue(test::chatPath, test::spokenReply(QStringLiteral("はーい")));
     sendAndWait(QStringLiteral("ねえ"));
+    logStore->flush();
     EXPECT_EQ(texts(u"saveProblem"_qs),
               QStringList{QStringLiteral("⚠️ 会話を保存できませんでした: ") +
                           logStore->dir()});
@@ -231,6 +232,7 @@ TEST_F(ChatBubble, AConversationThatWasNotSavedShowsALineInTheStatusArea) {
     QFile::remove(logStore->dir());
     gateway.enqueue(test::chatPath, test::spokenReply(QStringLiteral("もう一回")));
     sendAndWait(QStringLiteral("ねえ"));
+    logStore->flush();
     EXPECT_TRUE(texts(u"saveProblem"_qs).isEmpty());
 }
 
