@@ -1,4 +1,4 @@
-#include "agent/ToolDefinitions.h"
+#include "agent/ToolRegistry.h"
 #include "conversation/EngineFixture.h"
 #include "conversation/SystemPrompt.h"
 #include "llm/MascotReplyFormat.h"
@@ -312,7 +312,8 @@ TEST_F(MascotTurnTest, AConversationThatCannotBeSavedSaysSoUntilASaveSucceeds) {
     sendAndWait(QStringLiteral("ねえ"));
     MascotState& mascot = engine();
     EXPECT_EQ(mascot.lastReply(), QStringLiteral("はーい"));
-    EXPECT_EQ(mascot.saveProblem(), QStringLiteral("⚠️ 会話を保存できませんでした: ") + folder);
+    EXPECT_EQ(mascot.saveProblem(),
+              QStringLiteral("⚠️ 会話を保存できませんでした: ") + folder);
 
     QFile::remove(folder);
     gateway.enqueue(chatPath, spokenReply(QStringLiteral("もう一回")));
