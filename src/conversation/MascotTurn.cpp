@@ -66,7 +66,6 @@ QCoro::Task<> MascotState::runTurn(QString text) {
     QPointer<MascotState> self(this);
     CancellationTokenPtr token = makeCancellationToken();
     turnToken = token;
-    const QUuid turnSession = session;
     noteInteraction();
     setThinking(true);
     setActivity({});
@@ -78,10 +77,10 @@ QCoro::Task<> MascotState::runTurn(QString text) {
     const TurnOutcome outcome = co_await converse(std::move(conversing));
     if (!self)
         co_return;
-    if (session == turnSession)
+    // A reset or a loaded session took the token: the turn was superseded, and its ending,
+    // which may come while the reset runs, belongs to no conversation.
+    if (isCurrentTurn(token))
         finishTurn(outcome);
-    if (turnToken == token)
-        turnToken.reset();
     emit turnEnded();
 }
 

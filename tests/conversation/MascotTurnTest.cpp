@@ -12,6 +12,11 @@
 #include <QMetaProperty>
 #include <QTimer>
 
+#include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
+
 namespace kiroa::test {
 namespace {
 
@@ -487,6 +492,46 @@ TEST_F(MascotTurnTest, AResetWhileTheQuestionWaitsCancelsItAndTheTurn) {
     EXPECT_FALSE(mascot.pendingQuestion());
     EXPECT_TRUE(mascot.messages().isEmpty());
     EXPECT_EQ(gateway.requests(chatPath).size(), 1);
+}
+
+TEST_F(MascotTurnTest, ATurnSupersededWhileItsQuestionWaitsChangesNothingOnScreenOrOnDisk) {
+    const ChatSession past = sessionOf(2, clock.now());
+    const std::vector<std::pair<const char*, std::function<void(MascotState&)>>> cases = {
+        {"reset", [](MascotState& mascot) { mascot.resetConversation(); }},
+        {"another session loaded", [&past](MascotState& mascot) { mascot.loadSession(past); }},
+    };
+    MascotState& mascot = engine();
+    for (const auto& [name, supersede] : cases) {
+        SCOPED_TRACE(name);
+        gateway.enqueue(chatPath, ScriptedReply::toolCall(QStringLiteral("ask"),
+                                                          QStringLiteral("ask_user"), {}));
+        const QUuid asking = mascot.sessionID();
+        mascot.send(QStringLiteral("どうしよう"));
+        ASSERT_TRUE(waitUntil([&] { return mascot.pendingQuestion().has_value(); }));
+        const int pops = mascot.popTick();
+        const qsizetype timers = scheduler.pending();
+        const std::optional<QString> reply = mascot.lastReply();
+
+        supersede(mascot);
+
+        EXPECT_FALSE(mascot.turnRunning());
+        // No expression and no timer to revert it.
+        EXPECT_EQ(mascot.popTick(), pops);
+        EXPECT_EQ(scheduler.pending(), timers);
+        EXPECT_NE(mascot.lastReply(), QStringLiteral("（停止したよ）"));
+        // The abandoned conversation keeps only what the user said.
+        logStore->reload();
+        const auto stored =
+            std::find_if(logStore->sessions().begin(), logStore->sessions().end(),
+                         [&](const ChatSession& session) { return session.id == asking; });
+        ASSERT_NE(stored, logStore->sessions().end());
+        QStringList texts;
+        for (const ChatMessage& message : stored->messages)
+            texts.append(message.text);
+        EXPECT_EQ(texts.join(u'|').toStdString(), "どうしよう");
+    }
+    EXPECT_EQ(mascot.messages(), past.messages);
+    EXPECT_EQ(gateway.requests(chatPath).size(), 2);
 }
 
 TEST_F(MascotTurnTest, ACancelledQuestionAnswersTheAskerWithTheCancelNotice) {
