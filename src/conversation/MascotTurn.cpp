@@ -72,6 +72,8 @@ QCoro::Task<> MascotState::runTurn(QString text) {
     setLastArtifact(std::nullopt);
     setExpression(QStringLiteral("thinking"));
     appendMessage(ChatMessage::Role::user, text);
+    // What the user typed survives a crash during a long turn.
+    persistSession();
 
     CancellationTokenPtr conversing = token;
     const TurnOutcome outcome = co_await converse(std::move(conversing));

@@ -534,6 +534,22 @@ TEST_F(MascotTurnTest, ATurnSupersededWhileItsQuestionWaitsChangesNothingOnScree
     EXPECT_EQ(gateway.requests(chatPath).size(), 2);
 }
 
+TEST_F(MascotTurnTest, TheUsersMessageIsSavedBeforeTheReplyArrives) {
+    ScriptedReply slow = spokenReply(QStringLiteral("ゆっくり返すね"));
+    slow.delay = std::chrono::milliseconds(300);
+    gateway.enqueue(chatPath, slow);
+    MascotState& mascot = engine();
+    mascot.send(QStringLiteral("大事なメモ"));
+    ASSERT_TRUE(mascot.turnRunning());
+
+    const QJsonArray early = storedSession().value(u"messages").toArray();
+    ASSERT_EQ(early.size(), 1);
+    EXPECT_EQ(early[0].toObject().value(u"text").toString(), QStringLiteral("大事なメモ"));
+
+    ASSERT_TRUE(waitUntil([&] { return !mascot.turnRunning(); }));
+    EXPECT_EQ(storedSession().value(u"messages").toArray().size(), 2);
+}
+
 TEST_F(MascotTurnTest, ACancelledQuestionAnswersTheAskerWithTheCancelNotice) {
     MascotState& mascot = engine();
     QCoro::Task<QString> asking = mascot.askUser(QStringLiteral("どっち？"), {});
