@@ -14,9 +14,11 @@
 namespace kiroa {
 
 // What the caller hears while the tool calls of a model reply run. Every hook is optional.
+// `starting` and `finished` are called only just after `abandoned` said no, so they may use a
+// caller that `abandoned` checks for.
 struct ToolCallHooks {
-    // Asked after each tool has run: true when the caller is gone or has moved on. Nothing more
-    // is then reported, appended or run.
+    // Asked before each call and after each tool has run: true when the caller is gone or has
+    // moved on. Nothing more is then reported, appended or run.
     std::function<bool()> abandoned{};
     // A known tool with a running line (ToolEntry::runningLine) is about to run.
     std::function<void(const QString& runningLine)> starting{};

@@ -4,6 +4,7 @@
 #include "support/RunTask.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -19,21 +20,25 @@ QString contentOf(const QJsonValue& message) {
 
 class ToolCallsTest : public ::testing::Test {
 protected:
-    // Runs `calls` with hooks that write what they hear into `heard`.
+    // Runs `calls` with hooks that write what they hear into `heard`; `whileStarting` runs as a
+    // tool with a running line starts.
     ToolCallsEnd run(QList<AgentToolCall> calls, std::function<bool()> abandoned = {},
-                     std::function<void()> afterEach = {}) {
+                     std::function<void()> whileStarting = {}) {
         ToolCallHooks hooks{
             .abandoned = std::move(abandoned),
-            .starting = [this](const QString& line) { heard.append(u"starting "_s + line); },
+            .starting =
+                [this, whileStarting](const QString& line) {
+                    heard.append(u"starting "_s + line);
+                    if (whileStarting)
+                        whileStarting();
+                },
             .finished =
-                [this, afterEach](const AgentToolCall& call, const ToolEntry* tool,
-                                  const ToolOutcome& outcome) {
+                [this](const AgentToolCall& call, const ToolEntry* tool,
+                       const ToolOutcome& outcome) {
                     heard.append(u"finished "_s + call.name + (tool ? u""_s : u" (unknown)"_s) +
                                  u": "_s + outcome.summary);
                     if (outcome.writtenFile)
                         heard.append(u"wrote "_s + *outcome.writtenFile);
-                    if (afterEach)
-                        afterEach();
                 },
         };
         return runTask(runToolCalls(std::move(calls),
@@ -76,43 +81,56 @@ TEST_F(ToolCallsTest, RunsEachCallInOrderAndAnswersItWithAToolMessage) {
 }
 
 TEST_F(ToolCallsTest, ACancelledOrAbandonedRunStopsAfterTheCallThatWasRunning) {
-    const QList<AgentToolCall> calls = {{u"1"_s, u"make_dir"_s, uR"({"path":"one"})"_s},
-                                        {u"2"_s, u"make_dir"_s, uR"({"path":"two"})"_s}};
+    const QList<AgentToolCall> calls = {
+        {u"1"_s, u"write_file"_s, uR"({"path":"one.md","content":"1"})"_s},
+        {u"2"_s, u"make_dir"_s, uR"({"path":"two"})"_s},
+    };
     struct Case {
         const char* name;
-        bool cancelDuringFirst;
-        bool callerGone;
+        bool cancelled;
+        bool abandoned;
         ToolCallsEnd end;
         QStringList heard;
+        qsizetype toolMessages;
     };
     const Case cases[] = {
-        // The call that ran is still reported and answered; the next one never runs.
+        // The call that was running is still reported and answered; the next one never runs.
         {"cancelled",
          true,
          false,
          ToolCallsEnd::cancelled,
-         {u"finished make_dir: 📁 ディレクトリ作成: one/"_s}},
-        // The caller has moved on: not even the call that ran is reported or answered.
-        {"abandoned", false, true, ToolCallsEnd::abandoned, {}},
+         {u"starting ✍️ 書き出してる: one.md"_s,
+          u"finished write_file: ✍️ 新規作成: one.md (1 文字)"_s,
+          u"wrote "_s + workspace.path(u"one.md"_s)},
+         1},
+        // The caller has moved on: not even the call that was running is reported or answered.
+        {"abandoned",
+         false,
+         true,
+         ToolCallsEnd::abandoned,
+         {u"starting ✍️ 書き出してる: one.md"_s},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         cancellation = makeCancellationToken();
         messages = QJsonArray();
         heard.clear();
-        QDir(workspace.path(u"one"_s)).removeRecursively();
+        QFile::remove(workspace.path(u"one.md"_s));
+        bool gone = false;
 
         const ToolCallsEnd end = run(
-            calls, [&c] { return c.callerGone; },
-            [&c, this] {
-                if (c.cancelDuringFirst)
+            calls, [&gone] { return gone; },
+            [&] {
+                gone = c.abandoned;
+                if (c.cancelled)
                     cancellation->cancel();
             });
 
         EXPECT_EQ(end, c.end);
         EXPECT_EQ(heard, c.heard);
-        EXPECT_EQ(messages.size(), c.heard.size());
-        EXPECT_TRUE(QDir(workspace.path(u"one"_s)).exists());
+        EXPECT_EQ(messages.size(), c.toolMessages);
+        EXPECT_EQ(workspace.read(u"one.md"_s), "1");
         EXPECT_FALSE(QDir(workspace.path(u"two"_s)).exists());
     }
 }
