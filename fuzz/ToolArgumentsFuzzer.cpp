@@ -1,12 +1,15 @@
-// The arguments the model sends with a file tool call (input: the first byte picks the tool, the
-// rest is the arguments text). Whatever they say, nothing outside the root may change.
+// The arguments the model sends with a file tool call, run through the tool registry (input: the
+// first byte picks the tool, the rest is the arguments text). Whatever they say, nothing outside
+// the root may change.
 #include "FuzzInput.h"
 
-#include "agent/AgentTools.h"
+#include "agent/ToolRegistry.h"
 #include "support/TempHome.h"
 
 #include <QDir>
 #include <QDirIterator>
+
+#include <optional>
 
 using namespace kiroa;
 
@@ -21,6 +24,10 @@ QStringList entriesBelow(const QString& folder) {
         entries.append(it.next());
     entries.sort();
     return entries;
+}
+
+QCoro::Task<> collect(QCoro::Task<ToolOutcome> run, std::optional<ToolOutcome>& outcome) {
+    outcome = co_await std::move(run);
 }
 
 }  // namespace
@@ -44,10 +51,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QFile::link(home.path(QStringLiteral("outside")), home.path(QStringLiteral("workspace/link")));
     const QStringList outsideBefore = entriesBelow(home.path(QStringLiteral("outside")));
 
-    const AgentTools agentTools(AgentTools::rootFor(home.path(QStringLiteral("workspace"))));
-    const ToolOutcome outcome = agentTools.runFileTool(name, arguments);
-    fuzz::check(!outcome.result.contains(QStringLiteral("not for the model")),
-                "a tool read outside its root", outcome.result.left(200));
+    // The file tools never wait, so their run has finished when runTool returns.
+    const QString root = AgentTools::rootFor(home.path(QStringLiteral("workspace")));
+    std::optional<ToolOutcome> outcome;
+    collect(runTool(name, arguments, ToolContext{.files = AgentTools(root)}), outcome);
+    fuzz::check(outcome.has_value(), "a file tool did not finish at once");
+    fuzz::check(!outcome->writtenFile || outcome->writtenFile->startsWith(root + u'/'),
+                "a tool reported a file outside its root",
+                outcome->writtenFile.value_or(QString()));
+    fuzz::check(!outcome->result.contains(QStringLiteral("not for the model")),
+                "a tool read outside its root", outcome->result.left(200));
 
     const QStringList outsideAfter = entriesBelow(home.path(QStringLiteral("outside")));
     fuzz::check(outsideAfter == outsideBefore, "a tool changed something outside its root",

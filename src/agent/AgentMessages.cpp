@@ -48,11 +48,10 @@ QJsonObject textMessage(const QString& role, const QString& content) {
     return QJsonObject{{QStringLiteral("role"), role}, {QStringLiteral("content"), content}};
 }
 
-QJsonObject toolMessage(const QString& callID, const QString& result) {
-    const QString content =
-        characterCount(result) > maxToolResultCharacters
-            ? leftCharacters(result, maxToolResultCharacters) + QStringLiteral("…（省略）")
-            : result;
+QJsonObject toolMessage(const QString& callID, const QString& result, const QString& cutMark) {
+    const QString content = characterCount(result) > maxToolResultCharacters
+                                ? leftCharacters(result, maxToolResultCharacters) + cutMark
+                                : result;
     return QJsonObject{{QStringLiteral("role"), QStringLiteral("tool")},
                        {QStringLiteral("tool_call_id"), callID},
                        {QStringLiteral("content"), content}};

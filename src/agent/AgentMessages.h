@@ -23,8 +23,9 @@ struct AgentToolCall {
 std::optional<QList<AgentToolCall>> toolCallsOf(const QJsonObject& message);
 
 QJsonObject textMessage(const QString& role, const QString& content);
-// The tool message answering `callID`; results longer than 8,000 characters are cut.
-QJsonObject toolMessage(const QString& callID, const QString& result);
+// The tool message answering `callID`; a result longer than 8,000 characters is cut to 8,000
+// followed by `cutMark`.
+QJsonObject toolMessage(const QString& callID, const QString& result, const QString& cutMark);
 
 // When the texts of all messages exceed 60,000 characters, shortens the tool results outside the
 // last six messages to a one-line note. Other messages are never changed.

@@ -1,5 +1,4 @@
-// The tools that go over the network: page fetch, web search, image generation, and the
-// dispatcher that runs any tool by name.
+// The tools that go over the network: page fetch, web search and image generation.
 #include "agent/AgentTools.h"
 
 #include "agent/HtmlToText.h"
@@ -8,8 +7,6 @@
 #include "support/TextLength.h"
 
 #include <QDeadlineTimer>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QUrl>
 
 #include <chrono>
@@ -47,11 +44,6 @@ QString pageText(const QByteArray& body) {
     if (text.isEmpty())
         text = QStringLiteral("（本文を抽出できませんでした）");
     return text;
-}
-
-QString stringMember(const QJsonObject& object, QStringView key, const QString& fallback = {}) {
-    const QJsonValue value = object.value(key);
-    return value.isString() ? value.toString() : fallback;
 }
 
 }  // namespace
@@ -109,41 +101,16 @@ QCoro::Task<ToolOutcome> AgentTools::fetchURL(QString url, CancellationTokenPtr 
                           QStringLiteral("🌐 取得: ") + (host.isEmpty() ? trimmed : host)};
 }
 
-QCoro::Task<ToolOutcome> AgentTools::execute(QString name, QString arguments, OpenAIClient client,
-                                             CancellationTokenPtr cancellation) const {
-    // The caller's object may be gone by the time a network tool finishes.
-    const AgentTools tools = *this;
-    const QJsonObject object = QJsonDocument::fromJson(arguments.toUtf8()).object();
-
-    if (name == u"fetch_url") {
-        QString url = stringMember(object, u"url");
-        PageFetchOptions options;
-        if (tools.localFetchAllowed)
-            options.refusesAddress = {};
-        co_return co_await fetchURL(std::move(url), std::move(cancellation), options);
+QCoro::Task<ToolOutcome> AgentTools::webSearch(QString query, OpenAIClient client,
+                                               CancellationTokenPtr cancellation) {
+    std::optional<ToolOutcome> outcome;
+    try {
+        const QString answer = co_await client.search(query, std::move(cancellation));
+        outcome = ToolOutcome{answer, QStringLiteral("🔍 検索: ") + query};
+    } catch (const ClientError& error) {
+        outcome = clientFailure(QStringLiteral("検索エラー: "), error);
     }
-    if (name == u"web_search") {
-        QString query = stringMember(object, u"query");
-        std::optional<ToolOutcome> outcome;
-        try {
-            const QString answer = co_await client.search(query, std::move(cancellation));
-            outcome = ToolOutcome{answer, QStringLiteral("🔍 検索: ") + query};
-        } catch (const ClientError& error) {
-            outcome = clientFailure(QStringLiteral("検索エラー: "), error);
-        }
-        co_return *outcome;
-    }
-    if (name == u"generate_image") {
-        QString prompt = stringMember(object, u"prompt");
-        QString filename = stringMember(object, u"filename", QStringLiteral("image.png"));
-        if (!filename.toLower().endsWith(u".png"))
-            filename += QStringLiteral(".png");
-        QString size = stringMember(object, u"size", QStringLiteral("1024x1024"));
-        co_return co_await tools.generateImage(std::move(prompt), std::move(filename),
-                                               std::move(size), std::move(client),
-                                               std::move(cancellation));
-    }
-    co_return tools.runFileTool(name, arguments);
+    co_return *outcome;
 }
 
 QCoro::Task<ToolOutcome> AgentTools::generateImage(QString prompt, QString filename, QString size,
@@ -166,7 +133,7 @@ QCoro::Task<ToolOutcome> AgentTools::generateImage(QString prompt, QString filen
     }
     const QString relative = relativePath(saved.value());
     co_return ToolOutcome{QStringLiteral("画像を保存しました: ") + relative,
-                          QStringLiteral("🎨 画像生成: ") + relative};
+                          QStringLiteral("🎨 画像生成: ") + relative, saved.value()};
 }
 
 }  // namespace kiroa

@@ -4,8 +4,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QStringList>
 
 #include <algorithm>
@@ -47,15 +45,6 @@ bool codePointLess(const QString& a, const QString& b) {
     return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end());
 }
 
-QJsonObject argumentObject(const QString& arguments) {
-    return QJsonDocument::fromJson(arguments.toUtf8()).object();
-}
-
-ToolOutcome failure(const ToolError& error) {
-    return {QStringLiteral("エラー: ") + error.description(),
-            QStringLiteral("⚠️ ") + error.description()};
-}
-
 }  // namespace
 
 QString AgentTools::rootFor(const QString& folder) {
@@ -63,10 +52,9 @@ QString AgentTools::rootFor(const QString& folder) {
     return canonical.isEmpty() ? QDir::cleanPath(folder) : canonical;
 }
 
-AgentTools::AgentTools(const QString& root, bool allowLocalFetch)
+AgentTools::AgentTools(const QString& root)
     : rootPath(QDir::cleanPath(root)),
       rootPrefix(withTrailingSlash(rootPath)),
-      localFetchAllowed(allowLocalFetch),
       folder(std::make_shared<const ConfinedFolder>(rootPath)) {}
 
 bool AgentTools::isInsideRoot(const QString& absolutePath) const {
@@ -139,18 +127,21 @@ ToolResult<bool> AgentTools::writeResolved(const QString& absolutePath, const QS
     return std::get<bool>(written);
 }
 
-ToolResult<QString> AgentTools::writeFile(const QString& path, const QString& content) const {
+ToolResult<WrittenFile> AgentTools::writeFile(const QString& path, const QString& content) const {
     const qsizetype characters = characterCount(content);
     if (characters > maxWriteCharacters)
         return ToolError(ToolError::Kind::tooLarge, path);
     const ToolResult<QString> resolved = resolve(path);
     if (!resolved.ok())
-        return resolved;
+        return resolved.error();
     const ToolResult<bool> existed = writeResolved(resolved.value(), path, content.toUtf8());
     if (!existed.ok())
         return existed.error();
-    return (existed.value() ? QStringLiteral("上書き保存: ") : QStringLiteral("新規作成: ")) +
-           relativePath(resolved.value()) + QStringLiteral(" (%1 文字)").arg(characters);
+    return WrittenFile{
+        resolved.value(),
+        (existed.value() ? QStringLiteral("上書き保存: ") : QStringLiteral("新規作成: ")) +
+            relativePath(resolved.value()) + QStringLiteral(" (%1 文字)").arg(characters),
+    };
 }
 
 ToolResult<QString> AgentTools::makeDir(const QString& path) const {
@@ -170,31 +161,6 @@ ToolResult<QString> AgentTools::saveData(const QByteArray& data, const QString& 
     if (!written.ok())
         return written.error();
     return resolved;
-}
-
-ToolOutcome AgentTools::runFileTool(const QString& name, const QString& arguments) const {
-    const QJsonObject object = argumentObject(arguments);
-    const QString path = object.value(u"path").toString();
-
-    if (name == u"list_dir" || name == u"read_file") {
-        const bool listing = name == u"list_dir";
-        const ToolResult<QString> result = listing ? listDir(path) : readFile(path);
-        if (!result.ok())
-            return failure(result.error());
-        return {result.value(),
-                (listing ? QStringLiteral("📂 一覧: ") : QStringLiteral("📄 読込: ")) + path};
-    }
-    if (name == u"write_file" || name == u"make_dir") {
-        const bool writing = name == u"write_file";
-        const ToolResult<QString> result =
-            writing ? writeFile(path, object.value(u"content").toString()) : makeDir(path);
-        if (!result.ok())
-            return failure(result.error());
-        return {result.value(),
-                (writing ? QStringLiteral("✍️ ") : QStringLiteral("📁 ")) + result.value()};
-    }
-    return {QStringLiteral("不明なツール: ") + name,
-            QStringLiteral("⚠️ 不明なツール: ") + name};
 }
 
 }  // namespace kiroa

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 #include <qcoro/qcorotask.h>
 
@@ -27,26 +28,35 @@ struct PageFetchOptions {
 };
 
 // What one tool run gives back: `result` goes to the model as the tool message, `summary` is the
-// line for the user's activity log.
+// line for the user's activity log, `writtenFile` the absolute path of the file the tool wrote.
 struct ToolOutcome {
     QString result;
     QString summary;
+    std::optional<QString> writtenFile{};
 
     bool operator==(const ToolOutcome&) const = default;
+};
+
+// A file a tool wrote: its absolute path and the line that reports it to the model.
+struct WrittenFile {
+    QString path;
+    QString report;
+
+    bool operator==(const WrittenFile&) const = default;
 };
 
 // The tools the model may call, confined to the folder `root`. Every path a tool receives is
 // taken relative to the root; a path that leaves it, lexically or through a symbolic link, is
 // refused before the file system is touched beyond the root. The files are reached through the
 // root held open (ConfinedFolder), so a link swapped in between the check and the use cannot lead
-// outside either. A tool run never throws: every failure becomes a ToolOutcome. Used by the
-// workspace agent (rooted at the workspace) and by the conversation (rooted at the output
-// folder). Copies share the held root.
+// outside either. The network tools never throw: every failure becomes a ToolOutcome. The tool
+// registry (ToolRegistry.h) runs these operations for the model's calls, for the workspace agent
+// (rooted at the workspace) and for the conversation (rooted at the output folder). Copies share
+// the held root.
 class AgentTools final {
 public:
     // `root` should already be absolute with its links resolved; it is cleaned lexically here.
-    // `allowLocalFetch` lets fetch_url read pages on this machine and the local network.
-    explicit AgentTools(const QString& root, bool allowLocalFetch = false);
+    explicit AgentTools(const QString& root);
     // `folder` standardised with its links resolved, so that links inside it can be judged; the
     // cleaned path when it does not exist yet.
     static QString rootFor(const QString& folder);
@@ -61,22 +71,23 @@ public:
 
     ToolResult<QString> listDir(const QString& path) const;
     ToolResult<QString> readFile(const QString& path) const;
-    ToolResult<QString> writeFile(const QString& path, const QString& content) const;
+    ToolResult<WrittenFile> writeFile(const QString& path, const QString& content) const;
     ToolResult<QString> makeDir(const QString& path) const;
     // Writes `data` at `path` atomically, creating the folders; returns the file's absolute path.
     ToolResult<QString> saveData(const QByteArray& data, const QString& path) const;
-
-    // Runs list_dir, read_file, write_file or make_dir with the JSON `arguments` text.
-    ToolOutcome runFileTool(const QString& name, const QString& arguments) const;
 
     // GETs an http(s) page and returns its text. At most 600,000 bytes of the body are
     // received. Redirects are followed by hand, each target checked like the first address.
     static QCoro::Task<ToolOutcome> fetchURL(QString url, CancellationTokenPtr cancellation = {},
                                              PageFetchOptions options = {});
-
-    // Runs any tool by name: the network tools through `client`, the file tools here.
-    QCoro::Task<ToolOutcome> execute(QString name, QString arguments, OpenAIClient client,
-                                     CancellationTokenPtr cancellation = {}) const;
+    // The answer of a web search through `client`.
+    static QCoro::Task<ToolOutcome> webSearch(QString query, OpenAIClient client,
+                                              CancellationTokenPtr cancellation = {});
+    // Generates an image through `client` and saves it as the PNG file `filename`. The object
+    // must outlive the run.
+    QCoro::Task<ToolOutcome> generateImage(QString prompt, QString filename, QString size,
+                                           OpenAIClient client,
+                                           CancellationTokenPtr cancellation = {}) const;
 
 private:
     bool isInsideRoot(const QString& absolutePath) const;
@@ -85,13 +96,9 @@ private:
     // Writes atomically, creating the folders; the value says whether the file existed.
     ToolResult<bool> writeResolved(const QString& absolutePath, const QString& path,
                                    const QByteArray& bytes) const;
-    QCoro::Task<ToolOutcome> generateImage(QString prompt, QString filename, QString size,
-                                           OpenAIClient client,
-                                           CancellationTokenPtr cancellation) const;
 
     QString rootPath;
     QString rootPrefix;
-    bool localFetchAllowed;
     std::shared_ptr<const ConfinedFolder> folder;
 };
 

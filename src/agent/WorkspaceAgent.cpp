@@ -3,7 +3,8 @@
 #include "agent/AgentMessages.h"
 #include "agent/AgentPrompts.h"
 #include "agent/AgentTools.h"
-#include "agent/ToolDefinitions.h"
+#include "agent/ToolCalls.h"
+#include "agent/ToolRegistry.h"
 #include "llm/ClientErrors.h"
 #include "persona/MascotCharacter.h"
 #include "support/UserDefaults.h"
@@ -34,7 +35,8 @@ public:
           client(owner.client),
           retryWait(owner.options.retryWait),
           cancellation(owner.runCancellation),
-          tools(AgentTools::rootFor(workspace), owner.appConfig.allowLocalFetch) {}
+          allowLocalFetch(owner.appConfig.allowLocalFetch),
+          tools(AgentTools::rootFor(workspace)) {}
 
     QCoro::Task<QString> perform();
 
@@ -46,6 +48,8 @@ private:
 
     bool alive() const { return agent && !agent->destroying; }
     bool cancelled() const { return cancellation->isCancelled(); }
+    ToolContext toolContext() const;
+    ToolCallHooks toolHooks();
     QCoro::Task<std::optional<QStringList>> requestPlan();
     QCoro::Task<RoundReply> requestRound();
     QString stop() { return finish(stopText, QStringLiteral("troubled")); }
@@ -62,6 +66,7 @@ private:
     const OpenAIClient client;
     const RetryWait retryWait;
     const CancellationTokenPtr cancellation;
+    const bool allowLocalFetch;
     const AgentTools tools;
     QJsonArray messages;
     bool wroteFile = false;
@@ -100,21 +105,16 @@ QCoro::Task<QString> WorkspaceAgent::Run::perform() {
         messages.append(*reply.message);
 
         const QJsonValue content = reply.message->value(u"content");
-        if (const std::optional<QList<AgentToolCall>> calls = toolCallsOf(*reply.message)) {
+        if (std::optional<QList<AgentToolCall>> calls = toolCallsOf(*reply.message)) {
             if (!content.toString().isEmpty())
                 agent->appendLog(AgentLogEntry::Kind::thought, content.toString());
-            for (const AgentToolCall& call : *calls) {
-                if (cancelled())
-                    co_return stop();
-                if (call.name == u"write_file")
-                    wroteFile = true;
-                const ToolOutcome outcome =
-                    co_await tools.execute(call.name, call.arguments, client, cancellation);
-                if (!alive())
-                    co_return stopText;
-                agent->appendLog(AgentLogEntry::Kind::tool, outcome.summary);
-                messages.append(toolMessage(call.id, outcome.result));
-            }
+            const ToolCallsEnd end =
+                co_await runToolCalls(std::move(*calls), toolContext(), toolHooks(), messages,
+                                      QStringLiteral("…（省略）"));
+            if (end == ToolCallsEnd::abandoned)
+                co_return stopText;
+            if (end == ToolCallsEnd::cancelled)
+                co_return stop();
             if (round == maxRounds)
                 co_return finish(roundLimitSummary(wroteFile), QStringLiteral("troubled"));
             continue;
@@ -129,6 +129,28 @@ QCoro::Task<QString> WorkspaceAgent::Run::perform() {
         co_return finish(finalText, QStringLiteral("happy"), AgentLogEntry::Kind::final);
     }
     co_return stop();  // not reached: the last round always ends the run
+}
+
+ToolContext WorkspaceAgent::Run::toolContext() const {
+    return ToolContext{
+        .files = tools,
+        .client = client,
+        .cancellation = cancellation,
+        .allowLocalFetch = allowLocalFetch,
+    };
+}
+
+// Each call is logged; asking for a write, even a failed one, earns the task a review.
+ToolCallHooks WorkspaceAgent::Run::toolHooks() {
+    return ToolCallHooks{
+        .abandoned = [this] { return !alive(); },
+        .finished =
+            [this](const AgentToolCall& call, const ToolEntry*, const ToolOutcome& outcome) {
+                if (call.name == u"write_file")
+                    wroteFile = true;
+                agent->appendLog(AgentLogEntry::Kind::tool, outcome.summary);
+            },
+    };
 }
 
 QCoro::Task<std::optional<QStringList>> WorkspaceAgent::Run::requestPlan() {

@@ -1,5 +1,6 @@
 #include "app/ArtifactOpener.h"
 
+#include "agent/ArtifactKind.h"
 #include "platform/FileRevealer.h"
 
 #include <QFileInfo>
@@ -11,8 +12,7 @@ void openArtifact(const QString& path, FileRevealer& revealer) {
     const QFileInfo file(path);
     if (path.isEmpty() || !file.exists())
         return;
-    const QString extension = file.suffix().toLower();
-    if (extension == u"html" || extension == u"htm") {
+    if (artifactKind(path) == ArtifactKind::webPage) {
         revealer.open(QUrl::fromLocalFile(file.absoluteFilePath()));
     } else {
         revealer.reveal(file.absoluteFilePath());

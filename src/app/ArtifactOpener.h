@@ -7,8 +7,8 @@ namespace kiroa {
 
 class FileRevealer;
 
-// Opens a file the mascot made: a web page ("html" or "htm" in any case) in the browser, any
-// other file selected in the file manager. A missing file does nothing.
+// Opens a file the mascot made: a web page (see artifactKind) in the browser, any other file
+// selected in the file manager. A missing file does nothing.
 void openArtifact(const QString& path, FileRevealer& revealer);
 
 // The click on one of the application's notifications: a "path" opens that artifact, an

@@ -35,6 +35,8 @@ class RandomSource;
 class Scheduler;
 class SleepManager;
 class TimerHandle;
+struct ToolCallHooks;
+struct ToolContext;
 
 // The platform seams of the engine; tests replace them to control time, chance and the pointer.
 struct MascotSeams {
@@ -79,7 +81,6 @@ class MascotState final : public QObject {
 public:
     static constexpr int maxRounds = 16;
     static constexpr qsizetype maxContextMessages = 16;
-    static constexpr qsizetype maxToolResultChars = 8000;
     static constexpr qsizetype maxActivityLines = 8;
     static constexpr int memoryUpdateEvery = 12;
 
@@ -253,9 +254,12 @@ private:
     QJsonArray requestMessages() const;
     QString toolRoot() const;
 
+    // The turn's token is still the running one: the turn was not reset or replaced.
+    bool isCurrentTurn(const CancellationTokenPtr& token) const { return turnToken == token; }
+
     // The chat tools (ChatToolRunner.cpp).
-    QCoro::Task<QString> runChatTool(QString name, QString arguments, QString root,
-                                     CancellationTokenPtr token);
+    ToolContext toolContext(const QString& root, CancellationTokenPtr token);
+    ToolCallHooks toolHooks(CancellationTokenPtr token);
 
     QCoro::Task<> runMemoryUpdate(QStringList existingNotes, QString transcript);
     QCoro::Task<> sleepAndDream();

@@ -2,7 +2,8 @@
 #include "conversation/MascotState.h"
 
 #include "agent/AgentTools.h"
-#include "agent/ToolDefinitions.h"
+#include "agent/ToolCalls.h"
+#include "agent/ToolRegistry.h"
 #include "conversation/MascotReplyFormat.h"
 #include "conversation/ReplyParsing.h"
 #include "conversation/SystemPrompt.h"
@@ -32,12 +33,6 @@ OpenAIClient::ChatRequest turnRequest(const QJsonArray& messages, ModelRole role
         .responseFormat = mascotReplyFormat(),
         .parallelToolCalls = false,
     };
-}
-
-QString cutToolResult(const QString& result) {
-    if (characterCount(result) <= MascotState::maxToolResultChars)
-        return result;
-    return leftCharacters(result, MascotState::maxToolResultChars) + QStringLiteral("\n…（省略）");
 }
 
 bool isCancellation(const ClientError& error) {
@@ -72,22 +67,23 @@ QCoro::Task<> MascotState::runTurn(QString text) {
     QPointer<MascotState> self(this);
     CancellationTokenPtr token = makeCancellationToken();
     turnToken = token;
-    const QUuid turnSession = session;
     noteInteraction();
     setThinking(true);
     setActivity({});
     setLastArtifact(std::nullopt);
     setExpression(QStringLiteral("thinking"));
     appendMessage(ChatMessage::Role::user, text);
+    // What the user typed survives a crash during a long turn.
+    persistSession();
 
     CancellationTokenPtr conversing = token;
     const TurnOutcome outcome = co_await converse(std::move(conversing));
     if (!self)
         co_return;
-    if (session == turnSession)
+    // A reset or a loaded session took the token: the turn was superseded, and its ending,
+    // which may come while the reset runs, belongs to no conversation.
+    if (isCurrentTurn(token))
         finishTurn(outcome);
-    if (turnToken == token)
-        turnToken.reset();
     emit turnEnded();
 }
 
@@ -113,8 +109,8 @@ QCoro::Task<MascotState::TurnOutcome> MascotState::converse(CancellationTokenPtr
             if (!self || token->isCancelled())
                 co_return cancelled;
             request.append(message);
-            const QJsonArray calls = message.value(u"tool_calls").toArray();
-            if (calls.isEmpty()) {
+            std::optional<QList<AgentToolCall>> calls = toolCallsOf(message);
+            if (!calls) {
                 // Nothing said is an empty answer, not a job well done.
                 const QJsonValue content = message.value(u"content");
                 if (!content.isString())
@@ -126,32 +122,11 @@ QCoro::Task<MascotState::TurnOutcome> MascotState::converse(CancellationTokenPtr
                 setBaseSprite(QStringLiteral("working"));
                 setEyeMood(EyeMood::thinking);
             }
-            for (const QJsonValue& value : calls) {
-                if (token->isCancelled())
-                    co_return cancelled;
-                const QJsonObject call = value.toObject();
-                const QJsonObject function = call.value(u"function").toObject();
-                const QJsonValue id = call.value(u"id");
-                const QJsonValue name = function.value(u"name");
-                if (!id.isString() || !name.isString())
-                    continue;
-                const QJsonValue arguments = function.value(u"arguments");
-                QString toolName = name.toString();
-                QString toolArguments =
-                    arguments.isString() ? arguments.toString() : QStringLiteral("{}");
-                QString toolRootPath = root;
-                CancellationTokenPtr toolToken = token;
-                const QString result =
-                    co_await runChatTool(std::move(toolName), std::move(toolArguments),
-                                         std::move(toolRootPath), std::move(toolToken));
-                if (!self)
-                    co_return cancelled;
-                request.append(QJsonObject{
-                    {QStringLiteral("role"), QStringLiteral("tool")},
-                    {QStringLiteral("tool_call_id"), id.toString()},
-                    {QStringLiteral("content"), cutToolResult(result)},
-                });
-            }
+            const ToolCallsEnd end =
+                co_await runToolCalls(std::move(*calls), toolContext(root, token), toolHooks(token),
+                                      request, QStringLiteral("\n…（省略）"));
+            if (end != ToolCallsEnd::allRan)
+                co_return cancelled;
             if (++round >= maxRounds) {
                 co_return TurnOutcome{
                     QStringLiteral("うまくまとまらなかったみたい…もう一度かんたんに頼んでくれる？"),

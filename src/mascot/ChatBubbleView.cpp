@@ -1,5 +1,6 @@
 #include "mascot/ChatBubbleView.h"
 
+#include "agent/ArtifactKind.h"
 #include "conversation/MascotState.h"
 #include "mascot/BubbleParts.h"
 #include "mascot/MicButton.h"
@@ -64,18 +65,6 @@ const QString scrollStyle = QStringLiteral(
     "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }");
 
 }  // namespace
-
-ArtifactKind artifactKind(const QString& path) {
-    const QString extension = QFileInfo(path).suffix().toLower();
-    if (extension == u"html" || extension == u"htm")
-        return ArtifactKind::webPage;
-    static const QStringList images{QStringLiteral("png"),  QStringLiteral("jpg"),
-                                    QStringLiteral("jpeg"), QStringLiteral("gif"),
-                                    QStringLiteral("webp"), QStringLiteral("heic")};
-    if (images.contains(extension))
-        return ArtifactKind::image;
-    return ArtifactKind::other;
-}
 
 QColor ChatBubbleView::windowFill() {
     return QColor::fromRgbF(0.055f, 0.075f, 0.11f, 0.96f);

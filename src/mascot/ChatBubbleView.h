@@ -23,10 +23,6 @@ class MascotState;
 class MicButton;
 class VoiceInput;
 
-// What a file the mascot made is, by its extension in any case: the chip's help text follows it.
-enum class ArtifactKind { webPage, image, other };
-ArtifactKind artifactKind(const QString& path);
-
 // The speech bubble: a dark plate with the character's name tag, header buttons, the
 // conversation with links to the files she made, a status area (her question with its choices,
 // the working indicator with its activity lines, recording and transcribing) and the input row

@@ -49,17 +49,20 @@ TEST(AgentMessages, ToolCallsAreReadLeavingOutIncompleteCalls) {
     EXPECT_EQ(calls->at(1).arguments, uR"({"path":"."})"_s);
 }
 
-TEST(AgentMessages, ToolResultsAreCutAfter8000Characters) {
-    EXPECT_EQ(toolMessage(u"c1"_s, QString(8'000, u'x')),
+TEST(AgentMessages, ToolResultsAreCutAfter8000CharactersWithTheGivenMark) {
+    const QString mark = u"…（省略）"_s;
+    EXPECT_EQ(toolMessage(u"c1"_s, QString(8'000, u'x'), mark),
               (QJsonObject{{u"role"_s, u"tool"_s},
                            {u"tool_call_id"_s, u"c1"_s},
                            {u"content"_s, QString(8'000, u'x')}}));
-    EXPECT_EQ(toolMessage(u"c1"_s, QString(8'001, u'x')).value(u"content").toString(),
-              QString(8'000, u'x') + u"…（省略）"_s);
+    EXPECT_EQ(toolMessage(u"c1"_s, QString(8'001, u'x'), mark).value(u"content").toString(),
+              QString(8'000, u'x') + mark);
+    EXPECT_EQ(toolMessage(u"c1"_s, QString(8'001, u'x'), u"\n…"_s).value(u"content").toString(),
+              QString(8'000, u'x') + u"\n…"_s);
     // Characters, not UTF-16 units: a surrogate pair is never split.
     const QString emoji = QString(u"😀"_s).repeated(8'001);
-    EXPECT_EQ(toolMessage(u"c1"_s, emoji).value(u"content").toString(),
-              QString(u"😀"_s).repeated(8'000) + u"…（省略）"_s);
+    EXPECT_EQ(toolMessage(u"c1"_s, emoji, mark).value(u"content").toString(),
+              QString(u"😀"_s).repeated(8'000) + mark);
 }
 
 class Compaction : public ::testing::Test {

@@ -1,6 +1,7 @@
 #include "ToolOutcomePrinter.h"
 #include "WorkspaceFolder.h"
 #include "agent/AgentTools.h"
+#include "agent/ToolRegistry.h"
 #include "config/AppConfig.h"
 #include "llm/ModelRouter.h"
 #include "llm/OpenAIClient.h"
@@ -200,8 +201,10 @@ protected:
     }
 
     ToolOutcome execute(const QString& name, const QString& arguments) {
-        const AgentTools tools(workspace.root(), config.allowLocalFetch);
-        return runTask(tools.execute(name, arguments, OpenAIClient()));
+        return runTask(runTool(name, arguments,
+                               ToolContext{.files = tools,
+                                           .client = OpenAIClient(),
+                                           .allowLocalFetch = config.allowLocalFetch}));
     }
 
     test::ScriptedGateway gateway;
@@ -236,16 +239,19 @@ TEST_F(NetworkToolsTest, GenerateImageSavesThePngUnderTheGivenName) {
     const Case cases[] = {
         {uR"({"prompt":"a cat","filename":"art/Cover.PNG"})"_s,
          u"art/Cover.PNG"_s,
-         {u"画像を保存しました: art/Cover.PNG"_s, u"🎨 画像生成: art/Cover.PNG"_s}},
+         {u"画像を保存しました: art/Cover.PNG"_s, u"🎨 画像生成: art/Cover.PNG"_s,
+          workspace.path(u"art/Cover.PNG"_s)}},
         {uR"({"prompt":"a cat","filename":"cover"})"_s,
          u"cover.png"_s,
-         {u"画像を保存しました: cover.png"_s, u"🎨 画像生成: cover.png"_s}},
+         {u"画像を保存しました: cover.png"_s, u"🎨 画像生成: cover.png"_s,
+          workspace.path(u"cover.png"_s)}},
         {uR"({"prompt":"a cat","filename":""})"_s,
          u".png"_s,
-         {u"画像を保存しました: .png"_s, u"🎨 画像生成: .png"_s}},
+         {u"画像を保存しました: .png"_s, u"🎨 画像生成: .png"_s, workspace.path(u".png"_s)}},
         {uR"({"prompt":"a cat"})"_s,
          u"image.png"_s,
-         {u"画像を保存しました: image.png"_s, u"🎨 画像生成: image.png"_s}},
+         {u"画像を保存しました: image.png"_s, u"🎨 画像生成: image.png"_s,
+          workspace.path(u"image.png"_s)}},
         {uR"({"prompt":"a cat","filename":"../escape.png"})"_s,
          QString(),
          {u"画像生成エラー: ワークスペース外へのアクセスは禁止: ../escape.png"_s,
@@ -276,7 +282,7 @@ TEST_F(NetworkToolsTest, GenerateImagePassesTheSizeOnAndReportsServiceErrors) {
     EXPECT_EQ(requests[1].json->value(u"prompt").toString(), u"p"_s);
 }
 
-TEST_F(NetworkToolsTest, OtherNamesGoToTheFileTools) {
+TEST_F(NetworkToolsTest, EveryNameGoesToItsToolAndAskUserNeedsSomeoneToAnswer) {
     workspace.write(u"a.txt"_s, "text");
     gateway.enqueue(u"/page"_s, page("<h1>Title</h1>"));
 
@@ -286,6 +292,21 @@ TEST_F(NetworkToolsTest, OtherNamesGoToTheFileTools) {
               (ToolOutcome{u"Title"_s, u"🌐 取得: 127.0.0.1"_s}));
     EXPECT_EQ(execute(u"ask_user"_s, uR"({"question":"?"})"_s),
               (ToolOutcome{u"不明なツール: ask_user"_s, u"⚠️ 不明なツール: ask_user"_s}));
+
+    QStringList asked;
+    const ToolContext answering{
+        .files = tools,
+        .askUser = [&asked](QString question, QStringList options) -> QCoro::Task<QString> {
+            asked = QStringList{question} + options;
+            co_return u"青"_s;
+        },
+    };
+    EXPECT_EQ(runTask(runTool(u"ask_user"_s, uR"({"question":"何色？","options":["赤","青",3]})"_s,
+                              answering)),
+              (ToolOutcome{u"青"_s, QString()}));
+    EXPECT_EQ(asked, (QStringList{u"何色？"_s, u"赤"_s, u"青"_s}));
+    runTask(runTool(u"ask_user"_s, u"not json"_s, answering));
+    EXPECT_EQ(asked, QStringList{u"どう進めたらいい？"_s});
 }
 
 TEST_F(NetworkToolsTest, LocalPagesNeedAllowLocalFetch) {

@@ -1,6 +1,8 @@
 #include "ToolOutcomePrinter.h"
 #include "WorkspaceFolder.h"
 #include "agent/AgentTools.h"
+#include "agent/ToolRegistry.h"
+#include "support/RunTask.h"
 
 #include <QDir>
 
@@ -50,9 +52,9 @@ TEST_F(FileToolsTest, FailuresNameThePathAsSent) {
         {tools.readFile(QStringLiteral("missing.md")),
          QStringLiteral("見つかりません: missing.md")},
         {tools.readFile(QStringLiteral("folder")), QStringLiteral("ディレクトリです: folder")},
-        {tools.writeFile(QStringLiteral("folder"), QStringLiteral("x")),
+        {test::reportOf(tools.writeFile(QStringLiteral("folder"), QStringLiteral("x"))),
          QStringLiteral("書き込みに失敗しました: folder")},
-        {tools.writeFile(QStringLiteral("note.txt/inner.md"), QStringLiteral("x")),
+        {test::reportOf(tools.writeFile(QStringLiteral("note.txt/inner.md"), QStringLiteral("x"))),
          QStringLiteral("フォルダを作成できませんでした: note.txt/inner.md")},
         {tools.makeDir(QStringLiteral("note.txt")),
          QStringLiteral("フォルダを作成できませんでした: note.txt")},
@@ -77,11 +79,13 @@ TEST_F(FileToolsTest, ReadsUpTo200000BytesAndDecodesInvalidUtf8WithReplacements)
 }
 
 TEST_F(FileToolsTest, WritesUpTo400000CharactersAndRefusesMoreBeforeCreatingFolders) {
-    const ToolResult<QString> written =
+    const ToolResult<WrittenFile> written =
         tools.writeFile(QStringLiteral("big/limit.txt"), QString(400'000, u'あ'));
-    EXPECT_EQ(written.value(), QStringLiteral("新規作成: big/limit.txt (400000 文字)"));
+    EXPECT_EQ(written.value(),
+              (WrittenFile{workspace.path(QStringLiteral("big/limit.txt")),
+                           QStringLiteral("新規作成: big/limit.txt (400000 文字)")}));
 
-    const ToolResult<QString> refused =
+    const ToolResult<WrittenFile> refused =
         tools.writeFile(QStringLiteral("new/deeper/over.txt"), QString(400'001, u'a'));
     EXPECT_EQ(refused.error().description(), QStringLiteral("サイズ上限超過: new/deeper/over.txt"));
     EXPECT_FALSE(QDir(workspace.path(QStringLiteral("new"))).exists());
@@ -91,11 +95,13 @@ TEST_F(FileToolsTest, WritesUpTo400000CharactersAndRefusesMoreBeforeCreatingFold
 }
 
 TEST_F(FileToolsTest, WriteCreatesFoldersThenOverwritesAndCountsCharacters) {
-    EXPECT_EQ(tools.writeFile(QStringLiteral("out/sub/a.md"), QStringLiteral("😀あ\n")).value(),
-              QStringLiteral("新規作成: out/sub/a.md (3 文字)"));
+    EXPECT_EQ(
+        tools.writeFile(QStringLiteral("out/sub/a.md"), QStringLiteral("😀あ\n")).value().report,
+        QStringLiteral("新規作成: out/sub/a.md (3 文字)"));
     EXPECT_EQ(workspace.read(QStringLiteral("out/sub/a.md")), QStringLiteral("😀あ\n").toUtf8());
     EXPECT_EQ(tools.writeFile(QStringLiteral("./out/x/../sub/a.md"), QStringLiteral("v2")).value(),
-              QStringLiteral("上書き保存: out/sub/a.md (2 文字)"));
+              (WrittenFile{workspace.path(QStringLiteral("out/sub/a.md")),
+                           QStringLiteral("上書き保存: out/sub/a.md (2 文字)")}));
     EXPECT_EQ(workspace.read(QStringLiteral("out/sub/a.md")), "v2");
     EXPECT_FALSE(QDir(workspace.path(QStringLiteral("out/x"))).exists());
     // The atomic write leaves no temporary file behind.
@@ -112,7 +118,7 @@ TEST_F(FileToolsTest, MakeDirReportsTheRelativeFolder) {
     EXPECT_TRUE(QDir(workspace.path(QStringLiteral("a/b"))).exists());
 }
 
-TEST_F(FileToolsTest, RunFileToolDispatchesByNameAndTurnsFailuresIntoOutcomes) {
+TEST_F(FileToolsTest, TheRegistryRunsFileToolsByNameAndTurnsFailuresIntoOutcomes) {
     workspace.write(QStringLiteral("note.txt"), "hello");
     struct Case {
         QString name;
@@ -138,13 +144,19 @@ TEST_F(FileToolsTest, RunFileToolDispatchesByNameAndTurnsFailuresIntoOutcomes) {
           QStringLiteral(
               "⚠️ ワークスペース外へのアクセスは禁止: ../etc/passwd")}},
         {QStringLiteral("write_file"),
-         QStringLiteral(R"({"path":"d/x.md","content":"abc"})"),
+         QStringLiteral(R"({"path":" d/x.md","content":"abc"})"),
          {QStringLiteral("新規作成: d/x.md (3 文字)"),
-          QStringLiteral("✍️ 新規作成: d/x.md (3 文字)")}},
+          QStringLiteral("✍️ 新規作成: d/x.md (3 文字)"),
+          workspace.path(QStringLiteral("d/x.md"))}},
         {QStringLiteral("write_file"),
          QStringLiteral(R"({"path":"d/empty.md"})"),
          {QStringLiteral("新規作成: d/empty.md (0 文字)"),
-          QStringLiteral("✍️ 新規作成: d/empty.md (0 文字)")}},
+          QStringLiteral("✍️ 新規作成: d/empty.md (0 文字)"),
+          workspace.path(QStringLiteral("d/empty.md"))}},
+        {QStringLiteral("write_file"),
+         QStringLiteral(R"({"path":"../x.md","content":"abc"})"),
+         {QStringLiteral("エラー: ワークスペース外へのアクセスは禁止: ../x.md"),
+          QStringLiteral("⚠️ ワークスペース外へのアクセスは禁止: ../x.md")}},
         {QStringLiteral("make_dir"),
          QStringLiteral(R"({"path":"e"})"),
          {QStringLiteral("ディレクトリ作成: e/"), QStringLiteral("📁 ディレクトリ作成: e/")}},
@@ -155,7 +167,8 @@ TEST_F(FileToolsTest, RunFileToolDispatchesByNameAndTurnsFailuresIntoOutcomes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE((c.name + u' ' + c.arguments).toStdString());
-        EXPECT_EQ(tools.runFileTool(c.name, c.arguments), c.outcome);
+        EXPECT_EQ(test::runTask(runTool(c.name, c.arguments, ToolContext{.files = tools})),
+                  c.outcome);
     }
     EXPECT_EQ(workspace.read(QStringLiteral("note.txt")), "hello");
 }

@@ -97,11 +97,11 @@ TEST_F(SandboxTest, EveryFileToolRefusesALinkThatLeavesTheWorkspace) {
     const ToolResult<QString> read = tools.readFile(QStringLiteral("escape/secret.txt"));
     const ToolResult<QString> listed = tools.listDir(QStringLiteral("up"));
     const ToolResult<QString> written =
-        tools.writeFile(QStringLiteral("escape/new.md"), QStringLiteral("x"));
+        test::reportOf(tools.writeFile(QStringLiteral("escape/new.md"), QStringLiteral("x")));
     const ToolResult<QString> made = tools.makeDir(QStringLiteral("escape/newdir"));
     const ToolResult<QString> saved = tools.saveData("png", QStringLiteral("dangling"));
-    const ToolResult<QString> overwritten =
-        tools.writeFile(QStringLiteral("up/outside/secret.txt"), QStringLiteral("overwritten"));
+    const ToolResult<QString> overwritten = test::reportOf(
+        tools.writeFile(QStringLiteral("up/outside/secret.txt"), QStringLiteral("overwritten")));
     for (const auto* result : {&read, &listed, &written, &made, &saved, &overwritten}) {
         ASSERT_FALSE(result->ok());
         EXPECT_EQ(result->error().kind(), ToolError::Kind::outside);
@@ -118,7 +118,7 @@ TEST_F(SandboxTest, EveryFileToolRefusesALinkThatLeavesTheWorkspace) {
 TEST_F(SandboxTest, ALinkThatStaysInsideWorksForEveryFileTool) {
     EXPECT_EQ(tools.readFile(QStringLiteral("docs/a.md")).value(), QStringLiteral("inside"));
     EXPECT_EQ(tools.listDir(QStringLiteral("docs")).value(), QStringLiteral("docs/a.md (6 bytes)"));
-    EXPECT_EQ(tools.writeFile(QStringLiteral("docs/sub/b.md"), QStringLiteral("bb")).value(),
+    EXPECT_EQ(tools.writeFile(QStringLiteral("docs/sub/b.md"), QStringLiteral("bb")).value().report,
               QStringLiteral("新規作成: docs/sub/b.md (2 文字)"));
     EXPECT_EQ(workspace.read(QStringLiteral("real/docs/sub/b.md")), "bb");
 }

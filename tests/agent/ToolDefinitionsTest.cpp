@@ -1,4 +1,4 @@
-#include "agent/ToolDefinitions.h"
+#include "agent/ToolRegistry.h"
 
 #include "config/AppConfig.h"
 #include "llm/ModelRouter.h"
@@ -69,6 +69,40 @@ TEST(ToolDefinitions, AgentListIsTheChatListWithoutAskUser) {
         EXPECT_TRUE(chatToolDefinitions().contains(definition));
     EXPECT_TRUE(toolDefinition(QStringLiteral("ask_user")).contains(u"function"));
     EXPECT_TRUE(toolDefinition(QStringLiteral("delete_file")).isEmpty());
+}
+
+TEST(ToolDefinitions, EachEntryCarriesItsOwnDefinitionARunnerAndItsRunningLine) {
+    struct Case {
+        QString name;
+        QJsonObject arguments;
+        QString runningLine;  // empty: the tool has none
+    };
+    const Case cases[] = {
+        {QStringLiteral("fetch_url"), {}, QStringLiteral("🌐 ページを読んでる…")},
+        {QStringLiteral("web_search"),
+         {{QStringLiteral("query"), QStringLiteral("東京 天気")}},
+         QStringLiteral("🔍 調べてる: 東京 天気")},
+        {QStringLiteral("web_search"),
+         {{QStringLiteral("query"), 7}},
+         QStringLiteral("🔍 調べてる: ")},
+        {QStringLiteral("generate_image"), {}, QStringLiteral("🎨 画像を生成してる…")},
+        {QStringLiteral("write_file"),
+         {{QStringLiteral("path"), QStringLiteral("menu.html")}},
+         QStringLiteral("✍️ 書き出してる: menu.html")},
+        {QStringLiteral("ask_user"), {}, QString()},
+        {QStringLiteral("list_dir"), {}, QString()},
+        {QStringLiteral("read_file"), {}, QString()},
+        {QStringLiteral("make_dir"), {}, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const ToolEntry* entry = findTool(c.name);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->definition[u"function"][u"name"].toString(), c.name);
+        EXPECT_NE(entry->run, nullptr);
+        EXPECT_EQ(entry->runningLine ? entry->runningLine(c.arguments) : QString(), c.runningLine);
+    }
+    EXPECT_EQ(findTool(u"delete_file"), nullptr);
 }
 
 TEST(ToolDefinitions, SearchAndImageToolsAreOfferedOnlyWithTheirConnections) {

@@ -1,6 +1,6 @@
 #include "WorkspaceFolder.h"
 #include "agent/AgentPrompts.h"
-#include "agent/ToolDefinitions.h"
+#include "agent/ToolRegistry.h"
 #include "agent/WorkspaceAgent.h"
 #include "llm/ClientErrors.h"
 #include "llm/ModelRouter.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "agent/AgentTools.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -46,5 +47,12 @@ private:
     TempHome base;
     QString rootPath;
 };
+
+// The report of a write, or its failure: the form the other file operations give.
+inline ToolResult<QString> reportOf(const ToolResult<WrittenFile>& written) {
+    if (!written.ok())
+        return written.error();
+    return written.value().report;
+}
 
 }  // namespace kiroa::test

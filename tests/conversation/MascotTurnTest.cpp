@@ -1,4 +1,4 @@
-#include "agent/ToolDefinitions.h"
+#include "agent/ToolRegistry.h"
 #include "conversation/EngineFixture.h"
 #include "conversation/MascotReplyFormat.h"
 #include "conversation/SystemPrompt.h"
@@ -11,6 +11,11 @@
 #include <QFile>
 #include <QMetaProperty>
 #include <QTimer>
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace kiroa::test {
 namespace {
@@ -489,6 +494,62 @@ TEST_F(MascotTurnTest, AResetWhileTheQuestionWaitsCancelsItAndTheTurn) {
     EXPECT_FALSE(mascot.pendingQuestion());
     EXPECT_TRUE(mascot.messages().isEmpty());
     EXPECT_EQ(gateway.requests(chatPath).size(), 1);
+}
+
+TEST_F(MascotTurnTest, ATurnSupersededWhileItsQuestionWaitsChangesNothingOnScreenOrOnDisk) {
+    const ChatSession past = sessionOf(2, clock.now());
+    const std::vector<std::pair<const char*, std::function<void(MascotState&)>>> cases = {
+        {"reset", [](MascotState& mascot) { mascot.resetConversation(); }},
+        {"another session loaded", [&past](MascotState& mascot) { mascot.loadSession(past); }},
+    };
+    MascotState& mascot = engine();
+    for (const auto& [name, supersede] : cases) {
+        SCOPED_TRACE(name);
+        gateway.enqueue(chatPath, ScriptedReply::toolCall(QStringLiteral("ask"),
+                                                          QStringLiteral("ask_user"), {}));
+        const QUuid asking = mascot.sessionID();
+        mascot.send(QStringLiteral("どうしよう"));
+        ASSERT_TRUE(waitUntil([&] { return mascot.pendingQuestion().has_value(); }));
+        const int pops = mascot.popTick();
+        const qsizetype timers = scheduler.pending();
+        const std::optional<QString> reply = mascot.lastReply();
+
+        supersede(mascot);
+
+        EXPECT_FALSE(mascot.turnRunning());
+        // No expression and no timer to revert it.
+        EXPECT_EQ(mascot.popTick(), pops);
+        EXPECT_EQ(scheduler.pending(), timers);
+        EXPECT_NE(mascot.lastReply(), QStringLiteral("（停止したよ）"));
+        // The abandoned conversation keeps only what the user said.
+        logStore->reload();
+        const auto stored =
+            std::find_if(logStore->sessions().begin(), logStore->sessions().end(),
+                         [&](const ChatSession& session) { return session.id == asking; });
+        ASSERT_NE(stored, logStore->sessions().end());
+        QStringList texts;
+        for (const ChatMessage& message : stored->messages)
+            texts.append(message.text);
+        EXPECT_EQ(texts.join(u'|').toStdString(), "どうしよう");
+    }
+    EXPECT_EQ(mascot.messages(), past.messages);
+    EXPECT_EQ(gateway.requests(chatPath).size(), 2);
+}
+
+TEST_F(MascotTurnTest, TheUsersMessageIsSavedBeforeTheReplyArrives) {
+    ScriptedReply slow = spokenReply(QStringLiteral("ゆっくり返すね"));
+    slow.delay = std::chrono::milliseconds(300);
+    gateway.enqueue(chatPath, slow);
+    MascotState& mascot = engine();
+    mascot.send(QStringLiteral("大事なメモ"));
+    ASSERT_TRUE(mascot.turnRunning());
+
+    const QJsonArray early = storedSession().value(u"messages").toArray();
+    ASSERT_EQ(early.size(), 1);
+    EXPECT_EQ(early[0].toObject().value(u"text").toString(), QStringLiteral("大事なメモ"));
+
+    ASSERT_TRUE(waitUntil([&] { return !mascot.turnRunning(); }));
+    EXPECT_EQ(storedSession().value(u"messages").toArray().size(), 2);
 }
 
 TEST_F(MascotTurnTest, ACancelledQuestionAnswersTheAskerWithTheCancelNotice) {
