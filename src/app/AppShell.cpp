@@ -24,7 +24,7 @@
 #include "support/Clock.h"
 #include "support/PointerSource.h"
 #include "support/RandomSource.h"
-#include "voice/VoiceHotkeyMonitor.h"
+#include "voice/VoiceHotkeyBinding.h"
 #include "voice/VoiceInput.h"
 
 #include <QApplication>
@@ -55,7 +55,7 @@ AppShell::AppShell(AppPaths paths, QObject* parent) : QObject(parent), paths(std
 AppShell::~AppShell() {
     // The hotkey and the windows call into the engine; they go first.
     connectionsWindow.reset();
-    hotkeyMonitor.reset();
+    voiceHotkey.reset();
     statusItem.reset();
     menu.reset();
     controller.reset();
@@ -95,8 +95,8 @@ QCoro::Task<> AppShell::start(AppConfig fileConfig) {
     voice = std::make_unique<VoiceInput>(config);
     // A key that sticks or whose release is lost: the hold ends, and what was said is sent.
     connect(voice.get(), &VoiceInput::recordingLimitReached, this, [this] {
-        if (hotkeyMonitor)
-            hotkeyMonitor->endHold();
+        if (voiceHotkey)
+            voiceHotkey->endHold();
     });
     controller =
         std::make_unique<MascotWindowController>(*state, *voice,
@@ -189,26 +189,23 @@ void AppShell::setEngineCallbacks() {
 }
 
 void AppShell::applyVoiceHotkey() {
-    hotkeyMonitor.reset();
-    voiceHotkey = VoiceHotkey::parse(config.voiceHotkey);
-    if (!voiceHotkey)
-        return;
-    QPointer<AppShell> self(this);
-    hotkeyMonitor = std::make_unique<VoiceHotkeyMonitor>(
-        *voiceHotkey,
-        [self] {
-            if (!self || !self->voice->available())
-                return;
-            // The first words are said as the key goes down: the microphone opens before the
-            // windows are drawn.
-            self->voice->start();
-            self->showChat();
-        },
-        [self] {
-            if (self)
-                self->hotkeyReleased();
-        });
-    hotkeyMonitor->start();
+    if (!voiceHotkey) {
+        QPointer<AppShell> self(this);
+        voiceHotkey = std::make_unique<VoiceHotkeyBinding>(
+            [self] {
+                if (!self || !self->voice->available())
+                    return;
+                // The first words are said as the key goes down: the microphone opens before the
+                // windows are drawn.
+                self->voice->start();
+                self->showChat();
+            },
+            [self] {
+                if (self)
+                    self->hotkeyReleased();
+            });
+    }
+    voiceHotkey->apply(config.voiceHotkey);
 }
 
 void AppShell::hotkeyReleased() {
