@@ -1,6 +1,7 @@
 #include "app/AppShell.h"
 
 #include "agent/WorkspaceAgent.h"
+#include "app/CharacterMenu.h"
 #include "app/ConnectionCredentials.h"
 #include "app/ConnectionsEditor.h"
 #include "app/ConnectionsPage.h"
@@ -290,13 +291,8 @@ void AppShell::refreshMenu() {
             state->putToSleep();
     });
     menu->addSeparator();
-    QMenu* characters = menu->addMenu(QStringLiteral("キャラクター"));
-    for (const MascotCharacter& character : MascotCharacter::available()) {
-        QAction* choice = characters->addAction(character.defaultName, this,
-                                                [this, id = character.id] { selectCharacter(id); });
-        choice->setCheckable(true);
-        choice->setChecked(character.id == config.characterID);
-    }
+    addCharacterMenu(*menu, config.characterID, MascotCharacter::available(),
+                     [this](const QString& id) { selectCharacter(id); });
     menu->addAction(QStringLiteral("チャットを開く/閉じる"), this, [this] {
         if (!controller->mascotVisible())
             controller->setMascotHidden(false);
