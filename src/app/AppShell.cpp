@@ -1,6 +1,7 @@
 #include "app/AppShell.h"
 
 #include "agent/WorkspaceAgent.h"
+#include "app/CharacterMenu.h"
 #include "app/CharacterSwitch.h"
 #include "app/SingleInstance.h"
 #include "app/StatusItem.h"
@@ -26,7 +27,7 @@
 #include "support/Clock.h"
 #include "support/PointerSource.h"
 #include "support/RandomSource.h"
-#include "voice/VoiceHotkeyMonitor.h"
+#include "voice/VoiceHotkeyBinding.h"
 #include "voice/VoiceInput.h"
 
 #include <QApplication>
@@ -57,7 +58,7 @@ AppShell::AppShell(AppPaths paths, QObject* parent) : QObject(parent), paths(std
 AppShell::~AppShell() {
     // The hotkey and the windows call into the engine; they go first.
     connectionsWindow.reset();
-    hotkeyMonitor.reset();
+    voiceHotkey.reset();
     statusItem.reset();
     menu.reset();
     controller.reset();
@@ -97,8 +98,8 @@ QCoro::Task<> AppShell::start(AppConfig fileConfig) {
     voice = std::make_unique<VoiceInput>(config, makeAudioInput());
     // A key that sticks or whose release is lost: the hold ends, and what was said is sent.
     connect(voice.get(), &VoiceInput::recordingLimitReached, this, [this] {
-        if (hotkeyMonitor)
-            hotkeyMonitor->endHold();
+        if (voiceHotkey)
+            voiceHotkey->endHold();
     });
     controller =
         std::make_unique<MascotWindowController>(*state, *voice,
@@ -191,27 +192,24 @@ void AppShell::setEngineCallbacks() {
 }
 
 void AppShell::applyVoiceHotkey() {
-    hotkeyMonitor.reset();
-    voiceHotkey = VoiceHotkey::parse(config.voiceHotkey);
-    if (!voiceHotkey)
-        return;
-    QPointer<AppShell> self(this);
-    hotkeyMonitor = std::make_unique<VoiceHotkeyMonitor>(
-        *voiceHotkey,
-        [self] {
-            if (!self || !self->voice->available())
-                return;
-            // The first words are said as the key goes down: the microphone opens before the
-            // windows are drawn.
-            self->voice->start();
-            self->showChat();
-        },
-        [self] {
-            if (self)
-                self->hotkeyReleased();
-        },
-        platformKeyEventSources());
-    hotkeyMonitor->start();
+    if (!voiceHotkey) {
+        QPointer<AppShell> self(this);
+        voiceHotkey = std::make_unique<VoiceHotkeyBinding>(
+            [self] {
+                if (!self || !self->voice->available())
+                    return;
+                // The first words are said as the key goes down: the microphone opens before the
+                // windows are drawn.
+                self->voice->start();
+                self->showChat();
+            },
+            [self] {
+                if (self)
+                    self->hotkeyReleased();
+            },
+            platformKeyEventSources());
+    }
+    voiceHotkey->apply(config.voiceHotkey);
 }
 
 void AppShell::hotkeyReleased() {
@@ -296,13 +294,8 @@ void AppShell::refreshMenu() {
             state->putToSleep();
     });
     menu->addSeparator();
-    QMenu* characters = menu->addMenu(QStringLiteral("キャラクター"));
-    for (const MascotCharacter& character : MascotCharacter::available()) {
-        QAction* choice = characters->addAction(character.defaultName, this,
-                                                [this, id = character.id] { selectCharacter(id); });
-        choice->setCheckable(true);
-        choice->setChecked(character.id == config.characterID);
-    }
+    addCharacterMenu(*menu, config.characterID, MascotCharacter::available(),
+                     [this](const QString& id) { selectCharacter(id); });
     menu->addAction(QStringLiteral("チャットを開く/閉じる"), this, [this] {
         if (!controller->mascotVisible())
             controller->setMascotHidden(false);

@@ -2,7 +2,6 @@
 
 #include "config/AppConfig.h"
 #include "support/AppPaths.h"
-#include "voice/VoiceHotkey.h"
 
 #include <QObject>
 #include <QPointer>
@@ -10,7 +9,6 @@
 #include <qcoro/qcorotask.h>
 
 #include <memory>
-#include <optional>
 
 class QMenu;
 class QWidget;
@@ -31,7 +29,7 @@ class SecretStore;
 class SingleInstance;
 class SleepManager;
 class StatusItem;
-class VoiceHotkeyMonitor;
+class VoiceHotkeyBinding;
 class VoiceInput;
 class WorkspaceAgent;
 
@@ -93,8 +91,7 @@ private:
     std::unique_ptr<VoiceInput> voice;
     std::unique_ptr<MascotWindowController> controller;
     std::unique_ptr<WorkspaceAgent> agent;
-    std::unique_ptr<VoiceHotkeyMonitor> hotkeyMonitor;
-    std::optional<VoiceHotkey> voiceHotkey;
+    std::unique_ptr<VoiceHotkeyBinding> voiceHotkey;
     std::unique_ptr<QMenu> menu;
     std::unique_ptr<StatusItem> statusItem;
     std::unique_ptr<SecretStore> keyring;

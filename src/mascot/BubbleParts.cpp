@@ -47,7 +47,20 @@ QString css(const QColor& colour) {
         .arg(colour.alpha());
 }
 
+QString textStyle(const QColor& colour) {
+    return QStringLiteral("color: %1; background: transparent;").arg(css(colour));
+}
+
 }  // namespace bubbleLook
+
+QLabel* makeStatusLabel(const QString& text, const QString& objectName, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(objectName);
+    label->setFont(bubbleLook::font(13));
+    label->setWordWrap(true);
+    label->setStyleSheet(bubbleLook::textStyle(bubbleLook::secondaryText()));
+    return label;
+}
 
 Spinner::Spinner(QColor colour, QWidget* parent) : QWidget(parent), colour(colour) {
     setFixedSize(12, 12);
@@ -101,14 +114,15 @@ private:
     const int& phase;
 };
 
-WorkingIndicator::WorkingIndicator(QColor accent, bool busy, QWidget* parent)
-    : QWidget(parent), dots(new Dots(accent, dotPhase, this)) {
+WorkingIndicator::WorkingIndicator(QColor accent, QWidget* parent)
+    : QWidget(parent),
+      dots(new Dots(accent, dotPhase, this)),
+      label(new QLabel(QStringLiteral("考え中"), this)) {
     setObjectName(QStringLiteral("workingIndicator"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     row->addWidget(new Spinner(accent, this));
-    auto* label = new QLabel(busy ? QStringLiteral("作業中") : QStringLiteral("考え中"), this);
     label->setObjectName(QStringLiteral("workingLabel"));
     label->setFont(bubbleLook::font(12, QFont::DemiBold));
     label->setStyleSheet(QStringLiteral("color: %1;").arg(bubbleLook::css(accent)));
@@ -120,6 +134,10 @@ WorkingIndicator::WorkingIndicator(QColor accent, bool busy, QWidget* parent)
         dotPhase = (dotPhase + 1) % 3;
         dots->update();
     });
+}
+
+void WorkingIndicator::setBusy(bool busy) {
+    label->setText(busy ? QStringLiteral("作業中") : QStringLiteral("考え中"));
 }
 
 void WorkingIndicator::showEvent(QShowEvent* event) {

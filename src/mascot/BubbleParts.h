@@ -10,6 +10,8 @@
 #include <QToolButton>
 #include <QWidget>
 
+class QLabel;
+
 namespace kiroa {
 
 // The bubble's dark look: text colours on the plate and the fonts at their point sizes.
@@ -22,7 +24,12 @@ QFont font(double pointSize, QFont::Weight weight = QFont::Normal);
 QColor withAlpha(QColor colour, double alpha);
 // "rgba(r, g, b, a)" for style sheets.
 QString css(const QColor& colour);
+// A style sheet for text in `colour` on the plate.
+QString textStyle(const QColor& colour);
 }  // namespace bubbleLook
+
+// A wrapped line of secondary text, as the greeting and the status lines show.
+QLabel* makeStatusLabel(const QString& text, const QString& objectName, QWidget* parent = nullptr);
 
 // A small turning arc, the bubble's progress spinner; it turns only while shown.
 class Spinner final : public QWidget {
@@ -42,12 +49,14 @@ private:
     int angle = 0;
 };
 
-// "考え中" or "作業中" with three dots lit one after another every 0.4 s while shown.
+// "考え中", or "作業中" once busy, with three dots lit one after another every 0.4 s while
+// shown.
 class WorkingIndicator final : public QWidget {
     Q_OBJECT
 
 public:
-    WorkingIndicator(QColor accent, bool busy, QWidget* parent = nullptr);
+    explicit WorkingIndicator(QColor accent, QWidget* parent = nullptr);
+    void setBusy(bool busy);
     int phase() const { return dotPhase; }
 
 protected:
@@ -59,6 +68,7 @@ private:
     QTimer tick;
     int dotPhase = 0;
     Dots* dots;
+    QLabel* label;
 };
 
 // One answer to a question the mascot put; lit in the accent colour under the pointer.

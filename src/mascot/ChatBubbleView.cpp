@@ -3,6 +3,8 @@
 #include "agent/ArtifactKind.h"
 #include "conversation/MascotState.h"
 #include "mascot/BubbleParts.h"
+#include "mascot/BubbleStatusArea.h"
+#include "mascot/MessageRow.h"
 #include "mascot/MicButton.h"
 #include "persona/MascotCharacter.h"
 #include "platform/FileRevealer.h"
@@ -12,12 +14,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace kiroa {
@@ -25,35 +25,6 @@ namespace kiroa {
 namespace {
 
 using namespace bubbleLook;
-
-QString textStyle(const QColor& colour) {
-    return QStringLiteral("color: %1; background: transparent;").arg(css(colour));
-}
-
-QString escaped(const QString& text) {
-    return text.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>"));
-}
-
-// Rich text takes opaque colours: the translucent text colour as it shows on the plate.
-QString span(const QColor& colour, const QString& html) {
-    const QColor fill = ChatBubbleView::windowFill();
-    const double a = colour.alphaF();
-    const QColor shown = QColor::fromRgbF(float(colour.redF() * a + fill.redF() * (1 - a)),
-                                          float(colour.greenF() * a + fill.greenF() * (1 - a)),
-                                          float(colour.blueF() * a + fill.blueF() * (1 - a)));
-    return QStringLiteral("<span style=\"color: %1;\">%2</span>").arg(shown.name(), html);
-}
-
-// Takes every item out of `layout` and deletes its widget, except `keep`.
-void clearLayout(QLayout* layout, QWidget* keep = nullptr) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget(); widget && widget != keep) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
 
 const QString scrollStyle = QStringLiteral(
     "QScrollArea { background: transparent; border: none; }"
@@ -99,11 +70,12 @@ ChatBubbleView::ChatBubbleView(MascotState& state, VoiceInput& voice, FileReveal
     listLayout = new QVBoxLayout(content);
     listLayout->setContentsMargins(0, 2, 4, 2);
     listLayout->setSpacing(8);
-    statusArea = new QWidget(content);
-    statusArea->setObjectName(QStringLiteral("statusArea"));
-    statusLayout = new QVBoxLayout(statusArea);
-    statusLayout->setContentsMargins(0, 0, 0, 0);
-    statusLayout->setSpacing(6);
+    buildGreeting(content);
+    statusArea = new BubbleStatusArea(accent, content);
+    connect(statusArea, &BubbleStatusArea::choiceClicked, this,
+            [this](const QString& option) { this->state.answerQuestion(option); });
+    listLayout->addWidget(statusArea);
+    listLayout->addStretch(1);
     messageList->setWidget(content);
     content->installEventFilter(this);
     messageList->viewport()->installEventFilter(this);
@@ -124,18 +96,20 @@ ChatBubbleView::ChatBubbleView(MascotState& state, VoiceInput& voice, FileReveal
     nameTag->move(outerPadding + 16, outerPadding);
 
     connect(&state, &MascotState::messagesChanged, this, [this] {
-        rebuildMessages();
+        updateMessages();
+        updateGreeting();
         scrollToBottom(true);
     });
     for (auto signal : {&MascotState::activityLogChanged, &MascotState::isThinkingChanged,
                         &MascotState::pendingQuestionChanged, &MascotState::saveProblemChanged}) {
         connect(&state, signal, this, [this] {
-            rebuildMessages();
+            updateGreeting();
+            updateStatus();
             updateInputRow();
             scrollToBottom(true);
         });
     }
-    connect(&state, &MascotState::routingChanged, this, &ChatBubbleView::rebuildMessages);
+    connect(&state, &MascotState::routingChanged, this, &ChatBubbleView::updateGreeting);
     connect(&state, &MascotState::bubbleExpandedChanged, this, [this] {
         updateExpandButton();
         scrollToBottom(false);
@@ -148,12 +122,14 @@ ChatBubbleView::ChatBubbleView(MascotState& state, VoiceInput& voice, FileReveal
             [this](const QString& reason) { showVoiceHint(reason, std::chrono::seconds(6)); });
     for (auto signal : {&VoiceInput::isRecordingChanged, &VoiceInput::isTranscribingChanged}) {
         connect(&voice, signal, this, [this] {
-            rebuildStatus();
+            updateStatus();
             updateInputRow();
             scrollToBottom(true);
         });
     }
-    rebuildMessages();
+    updateMessages();
+    updateGreeting();
+    updateStatus();
     updateInputRow();
     updateExpandButton();
 }
@@ -164,9 +140,9 @@ QWidget* ChatBubbleView::buildHeader() {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     row->addStretch();
-    QToolButton* history = makeIconButton(Glyph::history, accent, QStringLiteral("チャット履歴"),
-                                          QStringLiteral("historyButton"), header);
-    connect(history, &QToolButton::clicked, this, [this] {
+    historyButton = makeIconButton(Glyph::history, accent, QStringLiteral("チャット履歴"),
+                                   QStringLiteral("historyButton"), header);
+    connect(historyButton, &QToolButton::clicked, this, [this] {
         if (this->state.onOpenHistory)
             this->state.onOpenHistory();
     });
@@ -174,10 +150,10 @@ QWidget* ChatBubbleView::buildHeader() {
         makeIconButton(Glyph::expand, accent, {}, QStringLiteral("expandButton"), header);
     connect(expandButton, &QToolButton::clicked, this,
             [this] { this->state.setBubbleExpanded(!this->state.bubbleExpanded()); });
-    QToolButton* island =
+    islandButton =
         makeIconButton(Glyph::eyes, accent, QStringLiteral("島モード（目だけ常駐）に切替"),
                        QStringLiteral("islandButton"), header);
-    connect(island, &QToolButton::clicked, this, [this] {
+    connect(islandButton, &QToolButton::clicked, this, [this] {
         this->state.setBubbleVisible(false);
         if (this->state.onToggleIsland)
             this->state.onToggleIsland(true);
@@ -188,9 +164,36 @@ QWidget* ChatBubbleView::buildHeader() {
         if (this->state.onShowMenu)
             this->state.onShowMenu();
     });
-    for (QToolButton* button : {history, expandButton, island, menu})
+    for (QToolButton* button : {historyButton, expandButton, islandButton, menu})
         row->addWidget(button);
+    historyButton->setVisible(false);
+    islandButton->setVisible(false);
     return header;
+}
+
+void ChatBubbleView::buildGreeting(QWidget* content) {
+    greeting = makeStatusLabel({}, QStringLiteral("greeting"), content);
+    listLayout->addWidget(greeting);
+    openConnectionsButton = new ChoiceRow(QStringLiteral("接続を設定…"), accent, content);
+    openConnectionsButton->setObjectName(QStringLiteral("openConnectionsButton"));
+    connect(openConnectionsButton, &ChoiceRow::clicked, this,
+            [this] { this->state.openConnections(); });
+    listLayout->addWidget(openConnectionsButton);
+}
+
+void ChatBubbleView::setWindowAvailable(WindowButton button, bool available) {
+    switch (button) {
+        case WindowButton::history:
+            historyButton->setVisible(available);
+            return;
+        case WindowButton::island:
+            islandButton->setVisible(available);
+            return;
+        case WindowButton::agent:
+            agentAvailable = available;
+            updateInputRow();
+            return;
+    }
 }
 
 QWidget* ChatBubbleView::buildInputRow() {
@@ -276,168 +279,52 @@ void ChatBubbleView::updateInputRow() {
                                                       : QStringLiteral("話しかける…"));
     input->setEnabled(!thinking);
     mic->setVisible(!thinking);
-    agentButton->setVisible(!thinking);
+    agentButton->setVisible(agentAvailable && !thinking);
     stopButton->setVisible(thinking);
     mic->setInputDisabled(voice.isTranscribing());
     if (!thinking && isVisible() && !input->hasFocus())
         input->setFocus();
 }
 
-void ChatBubbleView::rebuildMessages() {
-    clearLayout(listLayout, statusArea);
+void ChatBubbleView::updateMessages() {
     const QList<ChatMessage>& messages = state.messages();
-    if (messages.isEmpty() && !state.isThinking() && !state.pendingQuestion()) {
-        const bool needsConnection = state.needsConnection();
-        QLabel* greeting =
-            statusLine(needsConnection ? MascotState::connectionGreeting()
-                                       : QStringLiteral("こんにちは！なにか話しかけてね"),
-                       QStringLiteral("greeting"));
-        greeting->setFont(bubbleLook::font(13));
-        listLayout->addWidget(greeting);
-        if (needsConnection) {
-            auto* open = new ChoiceRow(QStringLiteral("接続を設定…"), accent);
-            open->setObjectName(QStringLiteral("openConnectionsButton"));
-            connect(open, &ChoiceRow::clicked, this, [this] { this->state.openConnections(); });
-            listLayout->addWidget(open);
-        }
+    qsizetype kept = 0;
+    while (kept < rows.size() && kept < messages.size() && rows[kept]->message() == messages[kept])
+        ++kept;
+    // Later, not now: a row may be the sender of what changed the messages.
+    for (MessageRow* row : rows.mid(kept)) {
+        listLayout->removeWidget(row);
+        row->hide();
+        row->deleteLater();
     }
-    for (const ChatMessage& message : messages) {
-        listLayout->addWidget(messageRow(message.text, message.role == ChatMessage::Role::user,
-                                         message.artifactPath));
+    rows.resize(kept);
+    for (qsizetype i = kept; i < messages.size(); ++i) {
+        auto* row = new MessageRow(messages[i], accent, revealer);
+        listLayout->insertWidget(listLayout->indexOf(statusArea), row);
+        rows.append(row);
     }
-    listLayout->addWidget(statusArea);
-    listLayout->addStretch(1);
-    rebuildStatus();
 }
 
-QWidget* ChatBubbleView::messageRow(const QString& text, bool fromUser,
-                                    const std::optional<QString>& file) {
-    auto* row = new QWidget;
-    auto* column = new QVBoxLayout(row);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    auto* label = new QLabel(row);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setTextFormat(Qt::RichText);
-    if (fromUser) {
-        label->setObjectName(QStringLiteral("userMessage"));
-        label->setFont(bubbleLook::font(11.5));
-        label->setText(span(secondaryText(), QStringLiteral("あなた")) +
-                       span(tertiaryText(), QStringLiteral("｜")) +
-                       span(secondaryText(), escaped(text)));
-    } else {
-        label->setObjectName(QStringLiteral("assistantMessage"));
-        label->setFont(bubbleLook::font(13));
-        label->setText(QStringLiteral("<div style=\"line-height: 125%;\">%1</div>")
-                           .arg(span(primaryText(), escaped(text))));
-    }
-    label->setStyleSheet(textStyle(primaryText()));
-    column->addWidget(label);
-    if (file)
-        column->addWidget(artifactBlock(*file));
-    return row;
+void ChatBubbleView::updateGreeting() {
+    const bool quiet =
+        state.messages().isEmpty() && !state.isThinking() && !state.pendingQuestion();
+    const bool needsConnection = quiet && state.needsConnection();
+    greeting->setText(needsConnection ? MascotState::connectionGreeting()
+                                      : QStringLiteral("こんにちは！なにか話しかけてね"));
+    greeting->setVisible(quiet);
+    openConnectionsButton->setVisible(needsConnection);
 }
 
-QWidget* ChatBubbleView::artifactBlock(const QString& path) {
-    auto* block = new QWidget;
-    block->setObjectName(QStringLiteral("artifactBlock"));
-    auto* row = new QHBoxLayout(block);
-    row->setContentsMargins(0, 2, 0, 0);
-    row->setSpacing(8);
-    auto* chip = new ArtifactChip(QFileInfo(path).fileName(), accent, block);
-    switch (artifactKind(path)) {
-        case ArtifactKind::webPage:
-            chip->setToolTip(QStringLiteral("ブラウザで開く"));
-            break;
-        case ArtifactKind::image:
-            chip->setToolTip(QStringLiteral("プレビューで開く"));
-            break;
-        case ArtifactKind::other:
-            chip->setToolTip(QStringLiteral("開く"));
-            break;
-    }
-    connect(chip, &ArtifactChip::clicked, this,
-            [this, path] { revealer.open(QUrl::fromLocalFile(path)); });
-    row->addWidget(chip, 1);
-    auto* reveal = new QToolButton(block);
-    reveal->setObjectName(QStringLiteral("revealButton"));
-    reveal->setText(QStringLiteral("Finderで表示"));
-    reveal->setIcon(glyphIcon(Glyph::folder, secondaryText(), 12));
-    reveal->setIconSize(QSize(12, 12));
-    reveal->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    reveal->setFont(bubbleLook::font(11));
-    reveal->setCursor(Qt::PointingHandCursor);
-    reveal->setFocusPolicy(Qt::NoFocus);
-    reveal->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; background: "
-                                         "transparent; } QToolButton:hover { color: %2; }")
-                              .arg(css(secondaryText()), css(primaryText())));
-    connect(reveal, &QToolButton::clicked, this, [this, path] { revealer.reveal(path); });
-    row->addWidget(reveal);
-    row->addStretch();
-    return block;
-}
-
-QLabel* ChatBubbleView::statusLine(const QString& text, const QString& objectName) {
-    auto* label = new QLabel(text);
-    label->setObjectName(objectName);
-    label->setFont(bubbleLook::font(13));
-    label->setWordWrap(true);
-    label->setStyleSheet(textStyle(secondaryText()));
-    return label;
-}
-
-QWidget* ChatBubbleView::iconLine(QWidget* icon, const QString& text, const QString& objectName) {
-    auto* row = new QWidget;
-    row->setObjectName(objectName);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    layout->addWidget(icon);
-    layout->addWidget(statusLine(text, {}), 1);
-    return row;
-}
-
-void ChatBubbleView::rebuildStatus() {
-    clearLayout(statusLayout);
-    if (const std::optional<PendingQuestion>& question = state.pendingQuestion()) {
-        QLabel* text = statusLine(question->text, QStringLiteral("questionText"));
-        text->setStyleSheet(textStyle(primaryText()));
-        statusLayout->addWidget(text);
-        for (const QString& option : question->options) {
-            auto* choice = new ChoiceRow(option, accent);
-            connect(choice, &ChoiceRow::clicked, this,
-                    [this, option] { state.answerQuestion(option); });
-            statusLayout->addWidget(choice);
-        }
-    } else if (state.isThinking()) {
-        const QStringList& log = state.activityLog();
-        statusLayout->addWidget(new WorkingIndicator(accent, !log.isEmpty()));
-        for (const QString& line : log.mid(std::max<qsizetype>(0, log.size() - 3))) {
-            QLabel* shown = statusLine({}, QStringLiteral("activityLine"));
-            shown->setWordWrap(false);
-            shown->setFont(bubbleLook::font(11));
-            shown->setMinimumWidth(1);
-            shown->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-            shown->setText(shown->fontMetrics().elidedText(line, Qt::ElideMiddle, 360));
-            shown->setToolTip(line);
-            statusLayout->addWidget(shown);
-        }
-    } else if (voice.isRecording()) {
-        auto* wave = new QLabel;
-        wave->setPixmap(glyphIcon(Glyph::waveform, QColor(255, 69, 58), 14).pixmap(14, 14));
-        statusLayout->addWidget(
-            iconLine(wave, QStringLiteral("録音中… 離すと送信"), QStringLiteral("recordingLine")));
-    } else if (voice.isTranscribing()) {
-        statusLayout->addWidget(iconLine(new Spinner(secondaryText()),
-                                         QStringLiteral("聞き取り中…"),
-                                         QStringLiteral("transcribingLine")));
-    } else if (const std::optional<QString>& problem = state.saveProblem()) {
-        statusLayout->addWidget(statusLine(*problem, QStringLiteral("saveProblem")));
-    } else if (hint) {
-        statusLayout->addWidget(statusLine(*hint, QStringLiteral("voiceHint")));
-    }
-    statusArea->setVisible(statusLayout->count() > 0);
+void ChatBubbleView::updateStatus() {
+    statusArea->display(BubbleStatus{
+        .question = state.pendingQuestion(),
+        .thinking = state.isThinking(),
+        .activity = state.activityLog(),
+        .recording = voice.isRecording(),
+        .transcribing = voice.isTranscribing(),
+        .saveProblem = state.saveProblem(),
+        .voiceHint = hint,
+    });
 }
 
 void ChatBubbleView::showVoiceFailure() {
@@ -446,13 +333,13 @@ void ChatBubbleView::showVoiceFailure() {
 
 void ChatBubbleView::showVoiceHint(const QString& text, std::chrono::milliseconds duration) {
     hint = text;
-    rebuildStatus();
+    updateStatus();
     scrollToBottom(true);
     QTimer::singleShot(duration, this, [this, text] {
         if (hint != text)
             return;
         hint.reset();
-        rebuildStatus();
+        updateStatus();
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QElapsedTimer>
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -18,16 +19,22 @@ class QVBoxLayout;
 namespace kiroa {
 
 class BubbleInputField;
+class BubbleStatusArea;
+class ChoiceRow;
 class FileRevealer;
 class MascotState;
+class MessageRow;
 class MicButton;
 class VoiceInput;
+
+// The buttons that open a window of their own.
+enum class WindowButton { history, island, agent };
 
 // The speech bubble: a dark plate with the character's name tag, header buttons, the
 // conversation with links to the files she made, a status area (her question with its choices,
 // the working indicator with its activity lines, recording and transcribing) and the input row
 // with the microphone. It reads the engine and the voice input and acts only through their
-// operations and the engine's hooks.
+// operations and the engine's hooks. A new message adds its row; the rows shown stay as they are.
 class ChatBubbleView final : public QWidget {
     Q_OBJECT
 
@@ -43,6 +50,9 @@ public:
 
     // The stop button: ends the reply being produced.
     std::function<void()> onStop;
+
+    // A button whose window does not exist is hidden; none is available until the shell says so.
+    void setWindowAvailable(WindowButton button, bool available);
 
     const std::optional<QString>& voiceHint() const { return hint; }
     // The microphone heard nothing: a hint for two seconds.
@@ -63,17 +73,15 @@ protected:
 private:
     QWidget* buildHeader();
     QWidget* buildInputRow();
-    void rebuildMessages();
-    void rebuildStatus();
+    void buildGreeting(QWidget* content);
+    // Keeps the rows that still show the engine's messages, in order, and adds rows for the rest.
+    void updateMessages();
+    void updateGreeting();
+    void updateStatus();
     void updateExpandButton();
     void updateInputRow();
-    QWidget* messageRow(const QString& text, bool fromUser, const std::optional<QString>& file);
-    QWidget* artifactBlock(const QString& path);
     void followEnd();
     void fitContent();
-    // A status line led by a small icon.
-    QWidget* iconLine(QWidget* icon, const QString& text, const QString& objectName);
-    QLabel* statusLine(const QString& text, const QString& objectName);
 
     MascotState& state;
     VoiceInput& voice;
@@ -83,12 +91,18 @@ private:
     QElapsedTimer followUntil;
     bool followAnimated = false;
 
+    bool agentAvailable = false;
+
     QLabel* nameTag = nullptr;
+    QToolButton* historyButton = nullptr;
     QToolButton* expandButton = nullptr;
+    QToolButton* islandButton = nullptr;
     QScrollArea* messageList = nullptr;
     QVBoxLayout* listLayout = nullptr;
-    QWidget* statusArea = nullptr;
-    QVBoxLayout* statusLayout = nullptr;
+    QLabel* greeting = nullptr;
+    ChoiceRow* openConnectionsButton = nullptr;
+    QList<MessageRow*> rows;
+    BubbleStatusArea* statusArea = nullptr;
     BubbleInputField* input = nullptr;
     MicButton* mic = nullptr;
     QToolButton* agentButton = nullptr;

@@ -101,10 +101,12 @@ bool MascotWindowController::mascotVisible() const {
 
 void MascotWindowController::placeMascot() {
     const std::unique_ptr<QSettings> settings = openUserDefaults(desktop.paths);
+    // Only her place comes back: her size always follows "mascot_height", which may have changed
+    // since the frame was saved. She returns only where a screen still shows her.
     const QRect saved = settings->value(frameKey).toRect();
-    // A frame is restored only where a screen still shows it.
-    if (saved.isValid() && desktop.screens.screenAt(QRectF(saved).center())) {
-        mascot->setGeometry(saved);
+    const QRect restored(saved.topLeft(), mascot->size());
+    if (saved.isValid() && desktop.screens.screenAt(QRectF(restored).center())) {
+        mascot->move(restored.topLeft());
         return;
     }
     const std::optional<ScreenGeometry> screen = desktop.screens.primaryScreen();

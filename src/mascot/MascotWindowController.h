@@ -41,8 +41,8 @@ public:
     // The settings key of the mascot window's frame.
     static const QString frameKey;
 
-    // Builds both windows and places the mascot (her saved frame, else the bottom-right corner
-    // of the primary screen); shows nothing.
+    // Builds both windows and places the mascot (at the position of her saved frame, else in the
+    // bottom-right corner of the primary screen); shows nothing.
     MascotWindowController(MascotState& state, VoiceInput& voice, MascotDesktop desktop,
                            QObject* parent = nullptr);
     ~MascotWindowController() override;

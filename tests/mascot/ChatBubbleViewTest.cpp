@@ -5,11 +5,13 @@
 #include "support/RunTask.h"
 
 #include <QAbstractButton>
+#include <QChildEvent>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -26,6 +28,38 @@ QCoro::Task<> ask(MascotState& state, std::optional<QString>& answer) {
     QStringList options{QStringLiteral("赤"), QStringLiteral("青")};
     answer = co_await state.askUser(std::move(question), std::move(options));
 }
+
+// Counts the widgets put into the watched containers and those of their widgets deleted.
+class ChildWatch final : public QObject {
+public:
+    explicit ChildWatch(const QList<QWidget*>& containers) {
+        for (QWidget* container : containers) {
+            container->installEventFilter(this);
+            for (QWidget* child : container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                countDeletion(child);
+        }
+    }
+
+    int added = 0;
+    int removed = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::ChildAdded)
+            return false;
+        QObject* child = static_cast<QChildEvent*>(event)->child();
+        if (child->isWidgetType()) {
+            ++added;
+            countDeletion(child);
+        }
+        return false;
+    }
+
+private:
+    void countDeletion(QObject* child) {
+        connect(child, &QObject::destroyed, this, [this] { ++removed; });
+    }
+};
 
 class ChatBubble : public MascotViewTest {
 protected:
@@ -54,6 +88,18 @@ protected:
         for (QLabel* label : visible<QLabel>(name))
             result.append(label->text());
         return result;
+    }
+
+    // Processes the change notifications and deletes what was left for deletion.
+    static void settleDeletions() {
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The containers of the conversation's rows and of the status lines.
+    QList<QWidget*> rowContainers() {
+        return {bubble().findChild<QWidget*>(u"messageContent"_qs),
+                bubble().findChild<QWidget*>(u"statusArea"_qs)};
     }
 
     QPlainTextEdit& input() { return *bubble().findChild<QPlainTextEdit*>(u"inputField"_qs); }
@@ -92,8 +138,56 @@ TEST_F(ChatBubble, TheGreetingShowsOnlyInAnEmptyQuietConversation) {
     EXPECT_TRUE(visible<QLabel>(u"assistantMessage"_qs)[0]->text().contains(u"おまたせ"));
 }
 
-TEST_F(ChatBubble, WhileSheThinksTheInputRestsAndOnlyTheLastThreeActivitiesShow) {
+TEST_F(ChatBubble, ATurnWithToolsAddsOneRowPerMessageAndKeepsEveryOtherRow) {
+    gateway.enqueue(test::chatPath, test::spokenReply(QStringLiteral("はじめまして")));
+    sendAndWait(QStringLiteral("こんにちは"));
+    settle();
+    const QPointer<QLabel> firstReply = visible<QLabel>(u"assistantMessage"_qs).value(0);
+    ASSERT_TRUE(firstReply);
+
+    ChildWatch watch(rowContainers());
+    startSlowTurn(4);
+    EXPECT_EQ(texts(u"activityLine"_qs), (QStringList{QStringLiteral("📁 ディレクトリ作成: d1/"),
+                                                      QStringLiteral("📁 ディレクトリ作成: d2/"),
+                                                      QStringLiteral("📁 ディレクトリ作成: d3/")}));
+    ASSERT_TRUE(waitUntil([&] { return !engine().isThinking(); }));
+    settleDeletions();
+
+    EXPECT_EQ(watch.added, 2) << "the user's message and the reply";
+    EXPECT_EQ(watch.removed, 0) << watch.added << " added";
+    EXPECT_EQ(visible<QLabel>(u"assistantMessage"_qs).value(0), firstReply.data())
+        << "the earlier rows are the same objects";
+    QStringList shown;
+    for (const QString& name : {u"userMessage"_qs, u"assistantMessage"_qs}) {
+        for (const QString& text : texts(name))
+            shown.append(name + u':' + QTextDocumentFragment::fromHtml(text).toPlainText());
+    }
+    EXPECT_EQ(shown,
+              (QStringList{u"userMessage:あなた｜こんにちは"_qs, u"userMessage:あなた｜考えて"_qs,
+                           u"assistantMessage:はじめまして"_qs, u"assistantMessage:おまたせ"_qs}));
+    EXPECT_TRUE(visible(u"activityLine"_qs).isEmpty());
+}
+
+TEST_F(ChatBubble, AnotherConversationReplacesTheRowsAndAResetClearsThem) {
     bubble();
+    engine().loadSession(test::sessionOf(4, clock.now()));
+    settle();
+    ChildWatch watch(rowContainers());
+    engine().loadSession(test::sessionOf(3, clock.now()));
+    settle();
+    EXPECT_EQ(visible<QLabel>(u"userMessage"_qs).size(), 2);
+    EXPECT_EQ(visible<QLabel>(u"assistantMessage"_qs).size(), 1);
+    EXPECT_EQ(watch.added, 3);
+
+    engine().resetConversation();
+    settleDeletions();
+    EXPECT_EQ(watch.removed, 4 + 3);
+    EXPECT_TRUE(visible<QLabel>(u"userMessage"_qs).isEmpty());
+    EXPECT_EQ(texts(u"greeting"_qs), QStringList{QStringLiteral("こんにちは！なにか話しかけてね")});
+}
+
+TEST_F(ChatBubble, WhileSheThinksTheInputRestsAndOnlyTheLastThreeActivitiesShow) {
+    bubble().setWindowAvailable(WindowButton::agent, true);
     startSlowTurn(5);
     EXPECT_FALSE(input().isEnabled());
     EXPECT_EQ(visible(u"stopButton"_qs).size(), 1);
@@ -107,6 +201,7 @@ TEST_F(ChatBubble, WhileSheThinksTheInputRestsAndOnlyTheLastThreeActivitiesShow)
     EXPECT_TRUE(input().isEnabled());
     EXPECT_TRUE(visible(u"stopButton"_qs).isEmpty());
     EXPECT_EQ(visible(u"micButton"_qs).size(), 1);
+    EXPECT_EQ(visible(u"agentButton"_qs).size(), 1);
     EXPECT_TRUE(visible(u"workingIndicator"_qs).isEmpty());
 }
 
@@ -194,6 +289,15 @@ TEST_F(ChatBubble, AFileSheMadeOpensOrIsShownInTheFileManager) {
     EXPECT_EQ(revealer.revealed, QStringList{home.path(cases[2].file)});
 }
 
+TEST_F(ChatBubble, ButtonsOfWindowsNotYetMadeAreHidden) {
+    engine().setBubbleVisible(true);
+    bubble();
+    for (const QString& name : {u"historyButton"_qs, u"islandButton"_qs, u"agentButton"_qs})
+        EXPECT_TRUE(visible(name).isEmpty()) << name.toStdString();
+    for (const QString& name : {u"expandButton"_qs, u"menuButton"_qs, u"micButton"_qs})
+        EXPECT_EQ(visible(name).size(), 1) << name.toStdString();
+}
+
 TEST_F(ChatBubble, HeaderButtonsReachTheEngineAndItsHooks) {
     QStringList called;
     engine().onOpenHistory = [&] { called.append(QStringLiteral("history")); };
@@ -201,6 +305,8 @@ TEST_F(ChatBubble, HeaderButtonsReachTheEngineAndItsHooks) {
     engine().onToggleIsland = [&](bool on) { called.append(QStringLiteral("island %1").arg(on)); };
     engine().onOpenAgent = [&] { called.append(QStringLiteral("agent")); };
     engine().setBubbleVisible(true);
+    for (WindowButton button : {WindowButton::history, WindowButton::island, WindowButton::agent})
+        bubble().setWindowAvailable(button, true);
     auto click = [&](const QString& name) { visible<QToolButton>(name).value(0)->click(); };
 
     auto* expand = visible<QToolButton>(u"expandButton"_qs).value(0);

@@ -66,6 +66,14 @@ TEST_F(MascotWindows, SheFirstStandsAtTheBottomRightAndLaterWhereSheWasLeft) {
     EXPECT_EQ(windows().mascotWindow().pos(), bottomRight);
 }
 
+TEST_F(MascotWindows, TheSavedFrameGivesHerPlaceAndTheConfigurationHerSize) {
+    // Saved at the old height; the configuration has changed since.
+    openUserDefaults(home.paths())
+        ->setValue(MascotWindowController::frameKey, QRect(300, 200, 200, 200));
+    config.mascotHeight = 150;
+    EXPECT_EQ(mascot().geometry(), QRect(300, 200, 150, 150));
+}
+
 TEST_F(MascotWindows, MoreThanTwoPointsOfDragIsACarryAndLessIsAClick) {
     struct Case {
         double dx;
