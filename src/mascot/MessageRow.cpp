@@ -1,7 +1,7 @@
 #include "mascot/MessageRow.h"
 
-#include "mascot/BubbleParts.h"
 #include "agent/ArtifactKind.h"
+#include "mascot/BubbleParts.h"
 #include "mascot/ChatBubbleView.h"
 #include "platform/FileRevealer.h"
 

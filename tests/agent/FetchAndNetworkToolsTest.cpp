@@ -209,6 +209,7 @@ protected:
 
     test::ScriptedGateway gateway;
     test::WorkspaceFolder workspace;
+    AgentTools tools{workspace.root()};
     AppConfig config;
 };
 
