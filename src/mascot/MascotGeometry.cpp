@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace kiroa {
 
@@ -117,13 +116,6 @@ std::optional<double> strollDistance(const QRectF& available, double windowWidth
     if (std::abs(dx) <= 60)
         return std::nullopt;
     return dx;
-}
-
-double popScale(double elapsed, bool reduceMotion) {
-    if (elapsed < 0 || elapsed >= popDuration || reduceMotion)
-        return 1;
-    const double u = elapsed / popDuration;
-    return 1 + 0.16 * std::sin(std::numbers::pi * u) * std::cos(9 * u);
 }
 
 SpritePlacement standingSprite(const QSizeF& imageSize, const QSizeF& viewSize, double pop) {

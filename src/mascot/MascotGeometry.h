@@ -102,12 +102,6 @@ WalkTick advanceWalk(WalkState& walk, double dt);
 std::optional<double> strollDistance(const QRectF& available, double windowWidth, double currentX,
                                      RandomSource& random);
 
-// The pop is a 0.45-second squash-and-stretch wobble that starts and ends at scale 1.
-inline constexpr double popDuration = 0.45;
-// The scale of a pop `elapsed` seconds in; 1 before it starts, after it ends and with
-// reduce-motion on.
-double popScale(double elapsed, bool reduceMotion);
-
 // Where a sprite is drawn in the view: `target` in view coordinates, painted under `transform`.
 struct SpritePlacement {
     QRectF target;

@@ -3,6 +3,7 @@
 #include "platform/MotionPreference.h"
 #include "platform/ScreenInfo.h"
 #include "sprites/ExpressionStore.h"
+#include "sprites/SpriteAnimation.h"
 #include "support/PointerSource.h"
 
 #include <QMouseEvent>

@@ -1,6 +1,7 @@
 #include "sprites/SpriteAnimation.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace kiroa {
 
@@ -40,6 +41,13 @@ QString idlePoseFor(int roll) {
 
 bool pointerMoved(QPointF from, QPointF to, qreal limit) {
     return std::abs(to.x() - from.x()) > limit || std::abs(to.y() - from.y()) > limit;
+}
+
+double popScale(double elapsed, bool reduceMotion) {
+    if (elapsed < 0 || elapsed >= popDuration || reduceMotion)
+        return 1;
+    const double u = elapsed / popDuration;
+    return 1 + 0.16 * std::sin(std::numbers::pi * u) * std::cos(9 * u);
 }
 
 }  // namespace kiroa

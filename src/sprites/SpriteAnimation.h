@@ -20,6 +20,12 @@ QList<QImage> motionSequence(const QList<QImage>& frames, const QImage& base, bo
 // "music".
 QString idlePoseFor(int roll);
 
+// The pop is a 0.45-second squash-and-stretch wobble that starts and ends at scale 1.
+inline constexpr double popDuration = 0.45;
+// The scale of a pop `elapsed` seconds in; 1 before it starts, after it ends and with
+// reduce-motion on.
+double popScale(double elapsed, bool reduceMotion);
+
 // The pointer moved when it went more than `limit` points along either axis.
 bool pointerMoved(QPointF from, QPointF to, qreal limit = 8.0);
 

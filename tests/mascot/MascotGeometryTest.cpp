@@ -278,29 +278,6 @@ TEST(MascotGeometry, StrollGoesSomewhereFartherThanSixtyPoints) {
     EXPECT_EQ(strollDistance(QRectF(0, 0, 225, 800), 200, 500, random), -488);
 }
 
-TEST(MascotGeometry, PopWobblesForPointFourFiveSecondsUnlessMotionIsReduced) {
-    struct Case {
-        double elapsed;
-        bool reduceMotion;
-        double expected;
-    };
-    const std::vector<Case> cases = {
-        {-1, false, 1},  {0, false, 1},    {0.45, false, 1},
-        {0.6, false, 1}, {0.225, true, 1}, {0.225, false, 1 + 0.16 * std::cos(4.5)},
-    };
-    for (const Case& c : cases) {
-        EXPECT_NEAR(popScale(c.elapsed, c.reduceMotion), c.expected, 1e-12)
-            << c.elapsed << (c.reduceMotion ? " reduce-motion" : "");
-    }
-
-    double largest = 0;
-    for (double t = 0.01; t < popDuration; t += 0.01)
-        largest = std::max(largest, std::abs(popScale(t, false) - 1));
-    EXPECT_GT(largest, 0.05);
-    EXPECT_LE(largest, 0.16);
-    EXPECT_NEAR(popScale(popDuration - 1e-4, false), 1, 1e-3);
-}
-
 TEST(MascotGeometry, StandingSpriteKeepsItsFeetOnTheBottomEdge) {
     const SpritePlacement still = standingSprite({100, 200}, mascot, 1);
     EXPECT_EQ(still.target, QRectF(53.5, 14, 93, 186));

@@ -1,6 +1,7 @@
 #include "mascot/MascotHitView.h"
 #include "mascot/MascotViewFixture.h"
 #include "mascot/MascotWindows.h"
+#include "sprites/SpriteAnimation.h"
 #include "support/UserDefaults.h"
 
 #include <QSettings>

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 namespace kiroa {
 namespace {
 
@@ -54,6 +58,29 @@ TEST(SpriteAnimation, PointerMovesOnlyBeyondEightPoints) {
     EXPECT_FALSE(pointerMoved(from, {108, 92}));
     EXPECT_TRUE(pointerMoved(from, {108.5, 100}));
     EXPECT_TRUE(pointerMoved(from, {100, 91.5}));
+}
+
+TEST(SpriteAnimation, PopWobblesForPointFourFiveSecondsUnlessMotionIsReduced) {
+    struct Case {
+        double elapsed;
+        bool reduceMotion;
+        double expected;
+    };
+    const std::vector<Case> cases = {
+        {-1, false, 1},  {0, false, 1},    {0.45, false, 1},
+        {0.6, false, 1}, {0.225, true, 1}, {0.225, false, 1 + 0.16 * std::cos(4.5)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(popScale(c.elapsed, c.reduceMotion), c.expected, 1e-12)
+            << c.elapsed << (c.reduceMotion ? " reduce-motion" : "");
+    }
+
+    double largest = 0;
+    for (double t = 0.01; t < popDuration; t += 0.01)
+        largest = std::max(largest, std::abs(popScale(t, false) - 1));
+    EXPECT_GT(largest, 0.05);
+    EXPECT_LE(largest, 0.16);
+    EXPECT_NEAR(popScale(popDuration - 1e-4, false), 1, 1e-3);
 }
 
 }  // namespace
