@@ -119,7 +119,7 @@ QCoro::Task<> AppShell::start(AppConfig fileConfig) {
         self->state->setExpression(name, revert);
     };
 
-    setEngineCallbacks();
+    connectEngine();
     notifier = createNotifier();
     applyVoiceHotkey();
     buildMenu();
@@ -171,20 +171,15 @@ QCoro::Task<> AppShell::applyConnections() {
     voice->noteRoutingChanged();
 }
 
-void AppShell::setEngineCallbacks() {
+void AppShell::connectEngine() {
     QPointer<AppShell> self(this);
-    state->onShowMenu = [self] {
-        if (self)
-            self->showMenu(QCursor::pos());
-    };
-    state->onOpenConnections = [self] {
-        if (self)
-            self->openConnections();
-    };
-    state->onArtifactReady = [self](const QString& path) {
-        if (self && self->statusItem)
-            self->statusItem->postArtifactNotification(path);
-    };
+    connect(state.get(), &MascotState::showMenuRequested, this,
+            [this] { showMenu(QCursor::pos()); });
+    connect(state.get(), &MascotState::openConnectionsRequested, this, &AppShell::openConnections);
+    connect(state.get(), &MascotState::artifactReady, this, [this](const QString& path) {
+        if (statusItem)
+            statusItem->postArtifactNotification(path);
+    });
     controller->hitView().onContextMenu = [self](QPoint at) {
         if (self)
             self->showMenu(at);

@@ -69,7 +69,7 @@ private:
     QCoro::Task<> start(AppConfig fileConfig);
     // Reads the configuration and the keyring again and routes by them from the next request on.
     QCoro::Task<> applyConnections();
-    void setEngineCallbacks();
+    void connectEngine();
     void applyVoiceHotkey();
     void buildMenu();
     void refreshMenu();

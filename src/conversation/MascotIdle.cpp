@@ -73,8 +73,8 @@ void MascotState::idleTick() {
     } else if (secondsBetween(lastInteraction, now) <= quietSeconds) {
         setEyeMood(EyeMood::normal);
         bool strolled = false;
-        if (!bubbleShown && random.index(100) <= 29 && onStrollRequest) {
-            onStrollRequest();
+        if (!bubbleShown && random.index(100) <= 29) {
+            emit strollRequested();
             strolled = strollRunning;
         }
         if (!strolled)

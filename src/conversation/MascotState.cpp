@@ -164,8 +164,7 @@ QString MascotState::connectionHint() {
 }
 
 void MascotState::openConnections() {
-    if (onOpenConnections)
-        onOpenConnections();
+    emit openConnectionsRequested();
 }
 
 void MascotState::noteRoutingChanged() {

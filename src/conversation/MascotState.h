@@ -54,8 +54,6 @@ struct MascotSeams {
 // a reset or a loaded session cancels it, and a reply that arrives for a conversation that is no
 // longer current is dropped. Timers and delayed restores come from the injected Scheduler and
 // are owned by the engine, so nothing fires after it is gone.
-//
-// The owner's hooks are plain std::function members (each optional; an empty one is skipped).
 class MascotState final : public QObject {
     Q_OBJECT
     Q_PROPERTY(std::optional<QImage> image READ image NOTIFY imageChanged)
@@ -134,25 +132,17 @@ public:
     // A turn's coroutine is running (it may be waiting for an answer to a question).
     bool turnRunning() const { return turnToken != nullptr; }
 
-    // Owner hooks.
-    std::function<void()> onStrollRequest;  // the mascot window
-    std::function<void()> onOpenAgent;      // the shell, from here on
-    std::function<void()> onShowMenu;
-    std::function<void(bool)> onToggleIsland;
-    std::function<void()> onOpenHistory;
-    std::function<void()> onOpenConnections;
-
     // No chat model can be reached: neither the gateway nor a connection serves the light role,
     // and no unreadable configuration file explains why.
     // The bubble then greets with connectionGreeting() and a button that calls
-    // openConnections(); a message sent anyway is answered with connectionHint().
+    // openConnections() (it emits openConnectionsRequested()); a message sent anyway is answered
+    // with connectionHint().
     bool needsConnection() const;
     static QString connectionGreeting();
     static QString connectionHint();
     void openConnections();
     // The router was configured anew (the connections were saved).
     void noteRoutingChanged();
-    std::function<void(const QString&)> onArtifactReady;
 
     // The turn: the user's text goes in, a spoken reply and an expression come out. Ignored when
     // blank or while thinking; answers the pending question instead when there is one.
@@ -220,6 +210,16 @@ signals:
     void saveProblemChanged();
     // A turn's coroutine ended (finished, failed, cancelled or dropped).
     void turnEnded();
+
+    // Requests to the owner: the mascot window strolls; the shell handles the rest.
+    void strollRequested();
+    void openAgentRequested();
+    void showMenuRequested();
+    void toggleIslandRequested(bool on);
+    void openHistoryRequested();
+    void openConnectionsRequested();
+    // A turn produced a file that exists.
+    void artifactReady(const QString& path);
 
 private:
     struct TurnOutcome {

@@ -159,8 +159,8 @@ void MascotState::finishTurn(const TurnOutcome& outcome) {
     persistSession();
     if (outcome.cancelled)
         return;
-    if (artifact && QFileInfo(*artifact).isFile() && onArtifactReady)
-        onArtifactReady(*artifact);
+    if (artifact && QFileInfo(*artifact).isFile())
+        emit artifactReady(*artifact);
     considerMemoryUpdate();
 }
 

@@ -142,10 +142,8 @@ QWidget* ChatBubbleView::buildHeader() {
     row->addStretch();
     historyButton = makeIconButton(Glyph::history, accent, QStringLiteral("チャット履歴"),
                                    QStringLiteral("historyButton"), header);
-    connect(historyButton, &QToolButton::clicked, this, [this] {
-        if (this->state.onOpenHistory)
-            this->state.onOpenHistory();
-    });
+    connect(historyButton, &QToolButton::clicked, this,
+            [this] { emit this->state.openHistoryRequested(); });
     expandButton =
         makeIconButton(Glyph::expand, accent, {}, QStringLiteral("expandButton"), header);
     connect(expandButton, &QToolButton::clicked, this,
@@ -155,15 +153,11 @@ QWidget* ChatBubbleView::buildHeader() {
                        QStringLiteral("islandButton"), header);
     connect(islandButton, &QToolButton::clicked, this, [this] {
         this->state.setBubbleVisible(false);
-        if (this->state.onToggleIsland)
-            this->state.onToggleIsland(true);
+        emit this->state.toggleIslandRequested(true);
     });
     QToolButton* menu = makeIconButton(Glyph::menu, accent, QStringLiteral("メニュー"),
                                        QStringLiteral("menuButton"), header);
-    connect(menu, &QToolButton::clicked, this, [this] {
-        if (this->state.onShowMenu)
-            this->state.onShowMenu();
-    });
+    connect(menu, &QToolButton::clicked, this, [this] { emit this->state.showMenuRequested(); });
     for (QToolButton* button : {historyButton, expandButton, islandButton, menu})
         row->addWidget(button);
     historyButton->setVisible(false);
@@ -243,8 +237,7 @@ QWidget* ChatBubbleView::buildInputRow() {
                        QStringLiteral("agentButton"), inputRow);
     connect(agentButton, &QToolButton::clicked, this, [this] {
         state.setBubbleVisible(false);
-        if (state.onOpenAgent)
-            state.onOpenAgent();
+        emit state.openAgentRequested();
     });
     row->addWidget(agentButton);
 

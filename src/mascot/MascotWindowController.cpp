@@ -65,10 +65,7 @@ MascotWindowController::MascotWindowController(MascotState& state, VoiceInput& v
         if (self)
             self->state.cancelTurn();
     };
-    state.onStrollRequest = [self] {
-        if (self)
-            self->stroll();
-    };
+    connect(&state, &MascotState::strollRequested, this, &MascotWindowController::stroll);
 
     hit->setImage(state.image());
     connect(&state, &MascotState::imageChanged, this,
@@ -91,9 +88,7 @@ MascotWindowController::MascotWindowController(MascotState& state, VoiceInput& v
     placeMascot();
 }
 
-MascotWindowController::~MascotWindowController() {
-    state.onStrollRequest = nullptr;
-}
+MascotWindowController::~MascotWindowController() = default;
 
 bool MascotWindowController::mascotVisible() const {
     return mascot->isVisible();

@@ -155,7 +155,7 @@ TEST_F(MascotIdleTest, StrollsAreRequestedOnlyWithTheBubbleHidden) {
     } cases[] = {{false, 29, true}, {false, 30, false}, {true, 0, false}};
     MascotState& mascot = settled();
     int requests = 0;
-    mascot.onStrollRequest = [&requests] { ++requests; };
+    QObject::connect(&mascot, &MascotState::strollRequested, [&requests] { ++requests; });
     for (const auto& c : cases) {
         requests = 0;
         mascot.setBubbleVisible(c.bubble);
@@ -169,7 +169,8 @@ TEST_F(MascotIdleTest, StrollsAreRequestedOnlyWithTheBubbleHidden) {
 
 TEST_F(MascotIdleTest, ARunningStrollKeepsTheCurrentPose) {
     MascotState& mascot = settled();
-    mascot.onStrollRequest = [&mascot] { mascot.setStrolling(true); };
+    QObject::connect(&mascot, &MascotState::strollRequested,
+                     [&mascot] { mascot.setStrolling(true); });
     const int pops = mascot.popTick();
     random.queueIndices({0});
     mascot.idleTick();

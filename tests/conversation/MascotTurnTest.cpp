@@ -396,7 +396,8 @@ TEST_F(MascotTurnTest, TheTenthActivityLineLeavesTheLastEight) {
 
 TEST_F(MascotTurnTest, AWrittenFileBecomesTheArtifactOfTheReply) {
     QString announced;
-    engine().onArtifactReady = [&announced](const QString& path) { announced = path; };
+    QObject::connect(&engine(), &MascotState::artifactReady,
+                     [&announced](const QString& path) { announced = path; });
     gateway.enqueue(
         chatPath,
         toolCalls({{QStringLiteral("w"), QStringLiteral("write_file"),

@@ -298,12 +298,16 @@ TEST_F(ChatBubble, ButtonsOfWindowsNotYetMadeAreHidden) {
         EXPECT_EQ(visible(name).size(), 1) << name.toStdString();
 }
 
-TEST_F(ChatBubble, HeaderButtonsReachTheEngineAndItsHooks) {
+TEST_F(ChatBubble, HeaderButtonsReachTheEngineAndItsRequests) {
     QStringList called;
-    engine().onOpenHistory = [&] { called.append(QStringLiteral("history")); };
-    engine().onShowMenu = [&] { called.append(QStringLiteral("menu")); };
-    engine().onToggleIsland = [&](bool on) { called.append(QStringLiteral("island %1").arg(on)); };
-    engine().onOpenAgent = [&] { called.append(QStringLiteral("agent")); };
+    QObject::connect(&engine(), &MascotState::openHistoryRequested,
+                     [&] { called.append(QStringLiteral("history")); });
+    QObject::connect(&engine(), &MascotState::showMenuRequested,
+                     [&] { called.append(QStringLiteral("menu")); });
+    QObject::connect(&engine(), &MascotState::toggleIslandRequested,
+                     [&](bool on) { called.append(QStringLiteral("island %1").arg(on)); });
+    QObject::connect(&engine(), &MascotState::openAgentRequested,
+                     [&] { called.append(QStringLiteral("agent")); });
     engine().setBubbleVisible(true);
     for (WindowButton button : {WindowButton::history, WindowButton::island, WindowButton::agent})
         bubble().setWindowAvailable(button, true);

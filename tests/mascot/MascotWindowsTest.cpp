@@ -171,7 +171,7 @@ TEST_F(MascotWindows, APopAloneTicksAtHalfTheDisplayRateAndMovingTheWindowAtTheF
 
     view().startPop();
     strollRandom.queueFractions({0.0});
-    engine().onStrollRequest();
+    emit engine().strollRequested();
     ASSERT_TRUE(view().walking());
     EXPECT_EQ(view().motionInterval(), std::chrono::milliseconds(16)) << "a walk during a pop";
 }
@@ -203,7 +203,7 @@ TEST_F(MascotWindows, TheSameSpriteAgainDoesNotRepaintHer) {
 TEST_F(MascotWindows, AStrollWalksHerMirroredToARandomSpotAndEndsTheStroll) {
     windows().showMascot();
     strollRandom.queueFractions({0.0});  // the leftmost spot, 12 points from the edge
-    engine().onStrollRequest();
+    emit engine().strollRequested();
     EXPECT_TRUE(engine().strolling());
     EXPECT_TRUE(view().walking());
     EXPECT_TRUE(view().mirrored()) << "walking left";
@@ -243,7 +243,7 @@ TEST_F(MascotWindows, NoStrollWithTheBubbleOpenWithReducedMotionOrWhileHidden) {
         windows().setMascotHidden(c.hidden);
         settle();
         strollRandom.queueFractions({0.0});
-        engine().onStrollRequest();
+        emit engine().strollRequested();
         EXPECT_FALSE(view().walking());
         EXPECT_FALSE(engine().strolling());
         EXPECT_EQ(mascot().pos(), bottomRight);

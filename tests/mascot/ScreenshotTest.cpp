@@ -100,7 +100,7 @@ TEST_F(Screenshots, MascotStandingAndCarried) {
 TEST_F(Screenshots, FirstRunGreetingOffersTheConnectionsPage) {
     ModelRouter::shared().configure(AppConfig{});
     int opened = 0;
-    engine().onOpenConnections = [&opened] { ++opened; };
+    QObject::connect(&engine(), &MascotState::openConnectionsRequested, [&opened] { ++opened; });
     engine().noteRoutingChanged();
     windows().showMascot();
     engine().setBubbleVisible(true);
