@@ -34,7 +34,8 @@ enum class WindowButton { history, island, agent };
 // conversation with links to the files she made, a status area (her question with its choices,
 // the working indicator with its activity lines, recording and transcribing) and the input row
 // with the microphone. It reads the engine and the voice input and acts only through their
-// operations and the engine's hooks. A new message adds its row; the rows shown stay as they are.
+// operations and the engine's request signals. A new message adds its row; the rows shown stay
+// as they are.
 class ChatBubbleView final : public QWidget {
     Q_OBJECT
 
