@@ -214,7 +214,7 @@ void AppShell::hotkeyReleased() {
 void AppShell::showChat() {
     if (!controller->mascotVisible())
         controller->setMascotHidden(false);
-    state->setBubbleVisible(true);
+    controller->bubbleState().setVisible(true);
 }
 
 void AppShell::reopen() {
@@ -294,7 +294,7 @@ void AppShell::refreshMenu() {
     menu->addAction(QStringLiteral("チャットを開く/閉じる"), this, [this] {
         if (!controller->mascotVisible())
             controller->setMascotHidden(false);
-        state->toggleBubble();
+        state->toggleChat();
     });
     menu->addSeparator();
     menu->addAction(controller->mascotVisible() ? QStringLiteral("マスコットを隠す")

@@ -73,7 +73,7 @@ void MascotState::idleTick() {
     } else if (secondsBetween(lastInteraction, now) <= quietSeconds) {
         setEyeMood(EyeMood::normal);
         bool strolled = false;
-        if (!bubbleShown && random.index(100) <= 29) {
+        if (!chatShown && random.index(100) <= 29) {
             emit strollRequested();
             strolled = strollRunning;
         }
@@ -90,7 +90,7 @@ void MascotState::giveIdleGreeting() {
     const IdleGreeting greeting = persona.pickIdleGreeting();
     say(greeting.phrase);
     setExpression(greeting.expression, 15);
-    setBubbleVisible(true);
+    emit chatOpenRequested(true);
     persistSession();
 }
 

@@ -9,7 +9,7 @@ QCoro::Task<QString> MascotState::askUser(QString questionText, QStringList opti
     setPendingQuestion(PendingQuestion{std::move(questionText), std::move(options)});
     // The bubble shows the question and its choices instead of the working state.
     setThinking(false);
-    setBubbleVisible(true);
+    emit chatOpenRequested(true);
     setExpression(QStringLiteral("thinking"));
     co_return co_await wait;
 }

@@ -30,7 +30,7 @@ void MascotState::offerSleep() {
     sleepCycle.markOffered();
     say(sleepOfferText());
     setExpression(QStringLiteral("sleepy"));
-    setBubbleVisible(true);
+    emit chatOpenRequested(true);
     setPendingQuestion(PendingQuestion{
         sleepOfferText(),
         {QStringLiteral("寝てていいよ💤"), QStringLiteral("もう少しだけ！")},
@@ -50,7 +50,7 @@ void MascotState::putToSleep() {
     persistSession();
     scheduler.post(bubbleStaysWhileFallingAsleep, this, [this] {
         if (sleeping)
-            setBubbleVisible(false);
+            emit chatOpenRequested(false);
     });
     sleepAndDream();
 }
@@ -83,7 +83,7 @@ void MascotState::wakeUp() {
     const QString text = dream ? QStringLiteral("んっ……おはよう！🌸 夢を見てたよ〜！\n\n") + *dream
                                : QStringLiteral("んっ……おはよう！🌸 気持ちよく寝てた〜！");
     setExpression(QStringLiteral("happy"), 15);
-    setBubbleVisible(true);
+    emit chatOpenRequested(true);
     say(text);
     persistSession();
 }
@@ -97,7 +97,7 @@ void MascotState::sleepTalk(const QString& text) {
     };
     appendMessage(ChatMessage::Role::user, text);
     say(lines.at(size_t(random.index(int(lines.size())))));
-    setBubbleVisible(true);
+    emit chatOpenRequested(true);
     persistSession();
 }
 

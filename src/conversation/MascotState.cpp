@@ -60,21 +60,6 @@ static bool replaceValue(T& field, T value) {
     return true;
 }
 
-void MascotState::setBubbleVisible(bool visible) {
-    if (replaceValue(bubbleShown, visible))
-        emit bubbleVisibleChanged();
-}
-
-void MascotState::setBubbleExpanded(bool value) {
-    if (replaceValue(expanded, value))
-        emit bubbleExpandedChanged();
-}
-
-void MascotState::setBubbleBelowMascot(bool value) {
-    if (replaceValue(below, value))
-        emit bubbleBelowMascotChanged();
-}
-
 void MascotState::setImage(std::optional<QImage> value) {
     if (sameImage(shownImage, value))
         return;
@@ -233,14 +218,15 @@ void MascotState::talkTick() {
     bumpMicroToken();
 }
 
-void MascotState::toggleBubble() {
+void MascotState::toggleChat() {
     const bool wasSleeping = sleeping;
     noteInteraction();
     // The click that wakes her leaves the bubble open on her good-morning words.
     if (wasSleeping && !sleeping)
         return;
-    setBubbleVisible(!bubbleShown);
-    if (bubbleShown && !reply && !turnRunning())
+    const bool opening = !chatShown;
+    emit chatOpenRequested(opening);
+    if (opening && !reply && !turnRunning())
         setExpression(QStringLiteral("happy"), 6);
 }
 

@@ -57,15 +57,9 @@ struct MascotSeams {
 class MascotState final : public QObject {
     Q_OBJECT
     Q_PROPERTY(std::optional<QImage> image READ image NOTIFY imageChanged)
-    Q_PROPERTY(
-        bool bubbleVisible READ bubbleVisible WRITE setBubbleVisible NOTIFY bubbleVisibleChanged)
     Q_PROPERTY(std::optional<QString> lastReply READ lastReply NOTIFY lastReplyChanged)
     Q_PROPERTY(bool isThinking READ isThinking NOTIFY isThinkingChanged)
     Q_PROPERTY(QList<kiroa::ChatMessage> messages READ messages NOTIFY messagesChanged)
-    Q_PROPERTY(bool bubbleExpanded READ bubbleExpanded WRITE setBubbleExpanded NOTIFY
-                   bubbleExpandedChanged)
-    Q_PROPERTY(bool bubbleBelowMascot READ bubbleBelowMascot WRITE setBubbleBelowMascot NOTIFY
-                   bubbleBelowMascotChanged)
     Q_PROPERTY(kiroa::EyeMood eyeMood READ eyeMood NOTIFY eyeMoodChanged)
     Q_PROPERTY(bool carrying READ carrying NOTIFY carryingChanged)
     Q_PROPERTY(QStringList activityLog READ activityLog NOTIFY activityLogChanged)
@@ -90,15 +84,9 @@ public:
 
     // Published state, in the order views read it.
     const std::optional<QImage>& image() const { return shownImage; }
-    bool bubbleVisible() const { return bubbleShown; }
-    void setBubbleVisible(bool visible);
     const std::optional<QString>& lastReply() const { return reply; }
     bool isThinking() const { return thinking; }
     const QList<ChatMessage>& messages() const { return conversation; }
-    bool bubbleExpanded() const { return expanded; }
-    void setBubbleExpanded(bool value);
-    bool bubbleBelowMascot() const { return below; }
-    void setBubbleBelowMascot(bool value);
     EyeMood eyeMood() const { return mood; }
     bool carrying() const { return carried; }
     const QStringList& activityLog() const { return activity; }
@@ -116,6 +104,10 @@ public:
     // Set by the mascot window while a stroll runs.
     bool strolling() const { return strollRunning; }
     void setStrolling(bool value) { strollRunning = value; }
+    // Whether the user sees the chat, as the window that shows it reports: an open chat keeps
+    // her from strolling off. The engine asks for a change with chatOpenRequested().
+    bool chatOpen() const { return chatShown; }
+    void setChatOpen(bool open) { chatShown = open; }
     // Off in island mode: no idle greetings there.
     bool idleGreetingEnabled() const { return greetingEnabled; }
     void setIdleGreetingEnabled(bool value) { greetingEnabled = value; }
@@ -147,8 +139,9 @@ public:
     // The turn: the user's text goes in, a spoken reply and an expression come out. Ignored when
     // blank or while thinking; answers the pending question instead when there is one.
     void send(const QString& text);
-    // The mascot's click handler.
-    void toggleBubble();
+    // The mascot's click handler: asks to open the chat when it is closed and to close it when
+    // it is open (a click that wakes her only wakes her).
+    void toggleChat();
     // Starts a new conversation; the current one stays in the history.
     void resetConversation();
     // The stop button: the running turn ends as cancelled ("（停止したよ）") and the
@@ -194,12 +187,9 @@ public:
 signals:
     void routingChanged();
     void imageChanged();
-    void bubbleVisibleChanged();
     void lastReplyChanged();
     void isThinkingChanged();
     void messagesChanged();
-    void bubbleExpandedChanged();
-    void bubbleBelowMascotChanged();
     void eyeMoodChanged();
     void carryingChanged();
     void activityLogChanged();
@@ -211,7 +201,9 @@ signals:
     // A turn's coroutine ended (finished, failed, cancelled or dropped).
     void turnEnded();
 
-    // Requests to the owner: the mascot window strolls; the shell handles the rest.
+    // Requests to the owner: the mascot window strolls and opens or closes the chat; the shell
+    // handles the rest.
+    void chatOpenRequested(bool open);
     void strollRequested();
     void openAgentRequested();
     void showMenuRequested();
@@ -286,12 +278,9 @@ private:
     OpenAIClient client;
 
     std::optional<QImage> shownImage;
-    bool bubbleShown = false;
     std::optional<QString> reply;
     bool thinking = false;
     QList<ChatMessage> conversation;
-    bool expanded = false;
-    bool below = false;
     EyeMood mood = EyeMood::normal;
     bool carried = false;
     QStringList activity;
@@ -301,6 +290,7 @@ private:
     bool sleeping = false;
     std::optional<QString> unsaved;
 
+    bool chatShown = false;
     bool greetingEnabled = true;
     bool strollRunning = false;
     std::unique_ptr<TimerHandle> idleTimer;

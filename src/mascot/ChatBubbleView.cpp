@@ -4,6 +4,7 @@
 #include "conversation/MascotState.h"
 #include "mascot/BubbleParts.h"
 #include "mascot/BubbleStatusArea.h"
+#include "mascot/BubbleViewState.h"
 #include "mascot/MessageRow.h"
 #include "mascot/MicButton.h"
 #include "persona/MascotCharacter.h"
@@ -41,9 +42,14 @@ QColor ChatBubbleView::windowFill() {
     return QColor::fromRgbF(0.055f, 0.075f, 0.11f, 0.96f);
 }
 
-ChatBubbleView::ChatBubbleView(MascotState& state, VoiceInput& voice, FileRevealer& revealer,
-                               QColor accent, QWidget* parent)
-    : QWidget(parent), state(state), voice(voice), revealer(revealer), accent(accent) {
+ChatBubbleView::ChatBubbleView(MascotState& state, BubbleViewState& viewState, VoiceInput& voice,
+                               FileRevealer& revealer, QColor accent, QWidget* parent)
+    : QWidget(parent),
+      state(state),
+      viewState(viewState),
+      voice(voice),
+      revealer(revealer),
+      accent(accent) {
     setObjectName(QStringLiteral("chatBubbleView"));
     setAttribute(Qt::WA_TranslucentBackground);
     setFont(bubbleLook::font(13));
@@ -110,12 +116,12 @@ ChatBubbleView::ChatBubbleView(MascotState& state, VoiceInput& voice, FileReveal
         });
     }
     connect(&state, &MascotState::routingChanged, this, &ChatBubbleView::updateGreeting);
-    connect(&state, &MascotState::bubbleExpandedChanged, this, [this] {
+    connect(&viewState, &BubbleViewState::expandedChanged, this, [this] {
         updateExpandButton();
         scrollToBottom(false);
     });
-    connect(&state, &MascotState::bubbleVisibleChanged, this, [this] {
-        if (this->state.bubbleVisible())
+    connect(&viewState, &BubbleViewState::visibleChanged, this, [this] {
+        if (this->viewState.visible())
             scrollToBottom(false);
     });
     connect(&voice, &VoiceInput::startRefused, this,
@@ -147,12 +153,12 @@ QWidget* ChatBubbleView::buildHeader() {
     expandButton =
         makeIconButton(Glyph::expand, accent, {}, QStringLiteral("expandButton"), header);
     connect(expandButton, &QToolButton::clicked, this,
-            [this] { this->state.setBubbleExpanded(!this->state.bubbleExpanded()); });
+            [this] { this->viewState.setExpanded(!this->viewState.expanded()); });
     islandButton =
         makeIconButton(Glyph::eyes, accent, QStringLiteral("島モード（目だけ常駐）に切替"),
                        QStringLiteral("islandButton"), header);
     connect(islandButton, &QToolButton::clicked, this, [this] {
-        this->state.setBubbleVisible(false);
+        this->viewState.setVisible(false);
         emit this->state.toggleIslandRequested(true);
     });
     QToolButton* menu = makeIconButton(Glyph::menu, accent, QStringLiteral("メニュー"),
@@ -236,7 +242,7 @@ QWidget* ChatBubbleView::buildInputRow() {
         makeIconButton(Glyph::documentPlus, accent, QStringLiteral("資料作成エージェントを開く"),
                        QStringLiteral("agentButton"), inputRow);
     connect(agentButton, &QToolButton::clicked, this, [this] {
-        state.setBubbleVisible(false);
+        viewState.setVisible(false);
         emit state.openAgentRequested();
     });
     row->addWidget(agentButton);
@@ -261,7 +267,7 @@ QWidget* ChatBubbleView::buildInputRow() {
 }
 
 void ChatBubbleView::updateExpandButton() {
-    const bool expanded = state.bubbleExpanded();
+    const bool expanded = viewState.expanded();
     expandButton->setIcon(glyphIcon(expanded ? Glyph::collapse : Glyph::expand, accent));
     expandButton->setToolTip(expanded ? QStringLiteral("縮小") : QStringLiteral("拡大"));
 }

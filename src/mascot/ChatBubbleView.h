@@ -22,6 +22,7 @@ class BubbleInputField;
 class BubbleStatusArea;
 class ChoiceRow;
 class FileRevealer;
+class BubbleViewState;
 class MascotState;
 class MessageRow;
 class MicButton;
@@ -46,8 +47,8 @@ public:
     static constexpr int plateOverhang = 9;
     static constexpr int outerPadding = 6;
 
-    ChatBubbleView(MascotState& state, VoiceInput& voice, FileRevealer& revealer, QColor accent,
-                   QWidget* parent = nullptr);
+    ChatBubbleView(MascotState& state, BubbleViewState& viewState, VoiceInput& voice,
+                   FileRevealer& revealer, QColor accent, QWidget* parent = nullptr);
 
     // The stop button: ends the reply being produced.
     std::function<void()> onStop;
@@ -85,6 +86,7 @@ private:
     void fitContent();
 
     MascotState& state;
+    BubbleViewState& viewState;
     VoiceInput& voice;
     FileRevealer& revealer;
     QColor accent;

@@ -24,7 +24,7 @@ MascotWindowController::MascotWindowController(MascotState& state, VoiceInput& v
       state(state),
       desktop(std::move(desktop)),
       hit(new MascotHitView(this->desktop.screens, this->desktop.motion, this->desktop.pointer)),
-      chat(new ChatBubbleView(state, voice, this->desktop.revealer,
+      chat(new ChatBubbleView(state, viewState, voice, this->desktop.revealer,
                               MascotCharacter::current().accent)),
       mascot(std::make_unique<MascotWindow>(hit)),
       bubble(std::make_unique<BubbleWindow>(chat)) {
@@ -37,7 +37,7 @@ MascotWindowController::MascotWindowController(MascotState& state, VoiceInput& v
         if (!self)
             return;
         self->hit->startPop();
-        self->state.toggleBubble();
+        self->state.toggleChat();
     };
     hit->onCarryBegin = [self] {
         if (self)
@@ -71,10 +71,14 @@ MascotWindowController::MascotWindowController(MascotState& state, VoiceInput& v
     connect(&state, &MascotState::imageChanged, this,
             [this] { hit->setImage(this->state.image()); });
     connect(&state, &MascotState::popTickChanged, this, [this] { hit->startPop(); });
-    connect(&state, &MascotState::bubbleVisibleChanged, this,
+    state.setChatOpen(viewState.visible());
+    connect(&state, &MascotState::chatOpenRequested, &viewState, &BubbleViewState::setVisible);
+    connect(&viewState, &BubbleViewState::visibleChanged, this,
+            [this] { this->state.setChatOpen(viewState.visible()); });
+    connect(&viewState, &BubbleViewState::visibleChanged, this,
             &MascotWindowController::showOrHideBubble, Qt::QueuedConnection);
     connect(
-        &state, &MascotState::bubbleExpandedChanged, this,
+        &viewState, &BubbleViewState::expandedChanged, this,
         [this] {
             if (bubble->isVisible())
                 placeBubble();
@@ -123,7 +127,7 @@ void MascotWindowController::showMascot() {
 
 void MascotWindowController::setMascotHidden(bool hidden) {
     if (hidden) {
-        state.setBubbleVisible(false);
+        viewState.setVisible(false);
         bubble->hide();
         mascot->hide();
         hit->dropMotionLink();
@@ -146,7 +150,7 @@ void MascotWindowController::bringToFront() {
 }
 
 void MascotWindowController::showOrHideBubble() {
-    if (!state.bubbleVisible()) {
+    if (!viewState.visible()) {
         bubble->hide();
         return;
     }
@@ -163,14 +167,14 @@ void MascotWindowController::placeBubble() {
     const QRectF frame(mascot->geometry());
     std::optional<ScreenGeometry> screen = desktop.screens.screenAtOrPrimary(frame.center());
     const BubblePlacement placement = kiroa::placeBubble(
-        frame, screen ? screen->available : QRectF(), bubbleSize(state.bubbleExpanded()));
-    state.setBubbleBelowMascot(placement.belowMascot);
+        frame, screen ? screen->available : QRectF(), bubbleSize(viewState.expanded()));
+    viewState.setBelowMascot(placement.belowMascot);
     bubble->setGeometry(placement.frame.toRect());
 }
 
 void MascotWindowController::stroll() {
     QList<QImage> frames = state.store().imagesForState(QStringLiteral("walk"));
-    if (frames.isEmpty() || !mascot->isVisible() || state.bubbleVisible())
+    if (frames.isEmpty() || !mascot->isVisible() || viewState.visible())
         return;
     const QRectF frame(mascot->geometry());
     const std::optional<ScreenGeometry> screen = desktop.screens.screenAt(frame.center());

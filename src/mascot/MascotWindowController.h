@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mascot/BubbleViewState.h"
 #include "support/AppPaths.h"
 
 #include <QObject>
@@ -33,7 +34,8 @@ struct MascotDesktop {
 
 // Owns the mascot window with its sprite view and the bubble window with the chat, keeps them
 // in step with the engine, and keeps the bubble above (or, near the top of the screen, below)
-// the mascot and moving with her.
+// the mascot and moving with her. It holds the bubble's view state: the engine asks it to open
+// or close the chat and is told whether the chat is open.
 class MascotWindowController final : public QObject {
     Q_OBJECT
 
@@ -52,6 +54,7 @@ public:
     BubbleWindow& bubbleWindow() const { return *bubble; }
     MascotHitView& hitView() const { return *hit; }
     ChatBubbleView& bubbleView() const { return *chat; }
+    BubbleViewState& bubbleState() { return viewState; }
     bool mascotVisible() const;
 
     // Brings the mascot to the front without taking the focus and starts her motion timer.
@@ -74,6 +77,7 @@ private:
 
     MascotState& state;
     MascotDesktop desktop;
+    BubbleViewState viewState;
     MascotHitView* hit;
     ChatBubbleView* chat;
     std::unique_ptr<MascotWindow> mascot;

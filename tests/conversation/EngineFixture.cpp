@@ -115,6 +115,9 @@ MascotState& EngineTest::engine() {
                                               .scheduler = &scheduler,
                                               .pointer = &pointer,
                                           });
+        // Stands in for the window that shows the chat: it opens and closes as asked.
+        QObject::connect(state.get(), &MascotState::chatOpenRequested, state.get(),
+                         &MascotState::setChatOpen);
     }
     return *state;
 }

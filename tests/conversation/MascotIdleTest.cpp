@@ -121,7 +121,7 @@ TEST_F(MascotIdleTest, TheIdleGreetingComesOncePerStillnessAndIsSaved) {
     ASSERT_EQ(mascot.messages().size(), 1);
     const IdleGreeting greeting = PersonaStore::idleGreetings().at(1);
     EXPECT_EQ(mascot.lastReply(), greeting.phrase);
-    EXPECT_TRUE(mascot.bubbleVisible());
+    EXPECT_TRUE(mascot.chatOpen());
     EXPECT_EQ(mascot.baseSpriteId(), 2);  // "happy"
     EXPECT_EQ(
         storedSession().value(u"messages").toArray().at(0).toObject().value(u"text").toString(),
@@ -158,7 +158,7 @@ TEST_F(MascotIdleTest, StrollsAreRequestedOnlyWithTheBubbleHidden) {
     QObject::connect(&mascot, &MascotState::strollRequested, [&requests] { ++requests; });
     for (const auto& c : cases) {
         requests = 0;
-        mascot.setBubbleVisible(c.bubble);
+        mascot.setChatOpen(c.bubble);
         // The roll is drawn only while the bubble is hidden.
         if (!c.bubble)
             random.queueIndices({c.roll});

@@ -45,7 +45,7 @@ TEST_F(MascotSleepTest, TheOfferAsksWithTwoChoicesAndIsSaved) {
     EXPECT_EQ(mascot.pendingQuestion(),
               (PendingQuestion{
                   offerText, {QStringLiteral("寝てていいよ💤"), QStringLiteral("もう少しだけ！")}}));
-    EXPECT_TRUE(mascot.bubbleVisible());
+    EXPECT_TRUE(mascot.chatOpen());
     EXPECT_EQ(mascot.baseSpriteId(), 7);
     EXPECT_EQ(mascot.eyeMood(), EyeMood::sleepy);
     EXPECT_TRUE(sleepManager->state().sleepOffered);
@@ -90,11 +90,11 @@ TEST_F(MascotSleepTest, FallingAsleepDreamsAndAnalysesSideBySide) {
     // She sleeps on until woken.
     EXPECT_TRUE(mascot.isSleeping());
 
-    mascot.setBubbleVisible(true);
+    mascot.setChatOpen(true);
     scheduler.advance(4999);
-    EXPECT_TRUE(mascot.bubbleVisible());
+    EXPECT_TRUE(mascot.chatOpen());
     scheduler.advance(1);
-    EXPECT_FALSE(mascot.bubbleVisible());
+    EXPECT_FALSE(mascot.chatOpen());
 }
 
 TEST_F(MascotSleepTest, TwoMessagesWhileAsleepGiveSleepTalkThenTheDreamAndAnAnswer) {
@@ -103,7 +103,7 @@ TEST_F(MascotSleepTest, TwoMessagesWhileAsleepGiveSleepTalkThenTheDreamAndAnAnsw
     mascot.send(QStringLiteral("おーい"));
     EXPECT_TRUE(mascot.isSleeping());
     EXPECT_EQ(mascot.lastReply(), QStringLiteral("……ふにゃ……🌙"));
-    EXPECT_TRUE(mascot.bubbleVisible());
+    EXPECT_TRUE(mascot.chatOpen());
 
     gateway.enqueue(chatPath, spokenReply(QStringLiteral("おはよ、どうしたの？")));
     sendAndWait(QStringLiteral("起きて"));
@@ -126,7 +126,7 @@ TEST_F(MascotSleepTest, TheDreamIsToldAtTheFirstWakeUpOnly) {
     mascot.wakeUp();
     EXPECT_EQ(mascot.lastReply(), QStringLiteral("んっ……おはよう！🌸 夢を見てたよ〜！\n\n") + dream);
     EXPECT_EQ(mascot.baseSpriteId(), 2);
-    EXPECT_TRUE(mascot.bubbleVisible());
+    EXPECT_TRUE(mascot.chatOpen());
 
     mascot.putToSleep();
     mascot.wakeUp();
@@ -141,11 +141,11 @@ TEST_F(MascotSleepTest, ASleepingMascotIsShownAsleepAndWakesOnInteraction) {
     EXPECT_EQ(mascot.eyeMood(), EyeMood::sleepy);
 
     scheduler.advance(5000);
-    ASSERT_FALSE(mascot.bubbleVisible());
+    ASSERT_FALSE(mascot.chatOpen());
     // The click that wakes her opens the bubble on her good-morning words.
-    mascot.toggleBubble();
+    mascot.toggleChat();
     EXPECT_FALSE(mascot.isSleeping());
-    EXPECT_TRUE(mascot.bubbleVisible());
+    EXPECT_TRUE(mascot.chatOpen());
     EXPECT_EQ(mascot.lastReply(), QStringLiteral("んっ……おはよう！🌸 夢を見てたよ〜！\n\n") + dream);
 }
 

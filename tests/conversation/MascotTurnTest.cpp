@@ -39,7 +39,7 @@ TEST_F(MascotTurnTest, StartsIdleWithEveryPublishedFieldAtItsInitialValue) {
     EXPECT_EQ(spriteOf(mascot.image()), 1);
     EXPECT_EQ(mascot.baseSpriteId(), 1);
     EXPECT_EQ(mascot.popTick(), 1);
-    EXPECT_FALSE(mascot.bubbleVisible());
+    EXPECT_FALSE(mascot.chatOpen());
     EXPECT_FALSE(mascot.lastReply());
     EXPECT_FALSE(mascot.isThinking());
     EXPECT_TRUE(mascot.messages().isEmpty());
@@ -53,9 +53,8 @@ TEST_F(MascotTurnTest, StartsIdleWithEveryPublishedFieldAtItsInitialValue) {
     for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i)
         names.append(QString::fromLatin1(meta.property(i).name()));
     EXPECT_EQ(names.join(u','),
-              QStringLiteral("image,bubbleVisible,lastReply,isThinking,messages,bubbleExpanded,"
-                             "bubbleBelowMascot,eyeMood,carrying,activityLog,lastArtifact,"
-                             "pendingQuestion,popTick,isSleeping,saveProblem"));
+              QStringLiteral("image,lastReply,isThinking,messages,eyeMood,carrying,activityLog,"
+                             "lastArtifact,pendingQuestion,popTick,isSleeping,saveProblem"));
 }
 
 TEST_F(MascotTurnTest, ATurnSendsThePromptTheToolsAndTheFormatThenShowsTheReply) {
@@ -467,7 +466,7 @@ TEST_F(MascotTurnTest, AskUserShowsTheQuestionAndTheAnswerGoesBackToTheModel) {
               (PendingQuestion{QStringLiteral("何色にする？"),
                                {QStringLiteral("赤"), QStringLiteral("青")}}));
     EXPECT_FALSE(mascot.isThinking());
-    EXPECT_TRUE(mascot.bubbleVisible());
+    EXPECT_TRUE(mascot.chatOpen());
 
     sendAndWait(QStringLiteral(" 赤 "));
     ASSERT_TRUE(waitUntil([&] { return !mascot.turnRunning(); }));
@@ -565,15 +564,15 @@ TEST_F(MascotTurnTest, ACancelledQuestionAnswersTheAskerWithTheCancelNotice) {
 TEST_F(MascotTurnTest, ToggleBubbleGreetsOnlyWhenThereIsNothingToShow) {
     postponeIdleTick();
     MascotState& mascot = engine();
-    mascot.toggleBubble();
-    EXPECT_TRUE(mascot.bubbleVisible());
+    mascot.toggleChat();
+    EXPECT_TRUE(mascot.chatOpen());
     EXPECT_EQ(mascot.baseSpriteId(), 2);
     scheduler.advance(5999);
     EXPECT_EQ(mascot.baseSpriteId(), 2);
     scheduler.advance(1);
     EXPECT_EQ(mascot.baseSpriteId(), 1);
-    mascot.toggleBubble();
-    EXPECT_FALSE(mascot.bubbleVisible());
+    mascot.toggleChat();
+    EXPECT_FALSE(mascot.chatOpen());
 }
 
 TEST_F(MascotTurnTest, LoadingASessionRestoresItsReplyArtifactAndMemoryCount) {

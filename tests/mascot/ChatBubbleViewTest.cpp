@@ -1,4 +1,5 @@
 #include "mascot/BubbleParts.h"
+#include "mascot/BubbleViewState.h"
 #include "mascot/ChatBubbleView.h"
 #include "mascot/MascotViewFixture.h"
 #include "mascot/MicButton.h"
@@ -65,7 +66,8 @@ class ChatBubble : public MascotViewTest {
 protected:
     ChatBubbleView& bubble() {
         if (!view) {
-            view = std::make_unique<ChatBubbleView>(engine(), *voice, revealer, Qt::magenta);
+            view = std::make_unique<ChatBubbleView>(engine(), viewState, *voice, revealer,
+                                                    Qt::magenta);
             view->resize(420, 520);
             view->show();
         }
@@ -122,6 +124,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return engine().activityLog().size() == tools; }));
     }
 
+    BubbleViewState viewState;
     std::unique_ptr<ChatBubbleView> view;
 };
 
@@ -290,7 +293,7 @@ TEST_F(ChatBubble, AFileSheMadeOpensOrIsShownInTheFileManager) {
 }
 
 TEST_F(ChatBubble, ButtonsOfWindowsNotYetMadeAreHidden) {
-    engine().setBubbleVisible(true);
+    viewState.setVisible(true);
     bubble();
     for (const QString& name : {u"historyButton"_qs, u"islandButton"_qs, u"agentButton"_qs})
         EXPECT_TRUE(visible(name).isEmpty()) << name.toStdString();
@@ -308,7 +311,7 @@ TEST_F(ChatBubble, HeaderButtonsReachTheEngineAndItsRequests) {
                      [&](bool on) { called.append(QStringLiteral("island %1").arg(on)); });
     QObject::connect(&engine(), &MascotState::openAgentRequested,
                      [&] { called.append(QStringLiteral("agent")); });
-    engine().setBubbleVisible(true);
+    viewState.setVisible(true);
     for (WindowButton button : {WindowButton::history, WindowButton::island, WindowButton::agent})
         bubble().setWindowAvailable(button, true);
     auto click = [&](const QString& name) { visible<QToolButton>(name).value(0)->click(); };
@@ -316,13 +319,13 @@ TEST_F(ChatBubble, HeaderButtonsReachTheEngineAndItsRequests) {
     auto* expand = visible<QToolButton>(u"expandButton"_qs).value(0);
     EXPECT_EQ(expand->toolTip(), QStringLiteral("拡大"));
     expand->click();
-    EXPECT_TRUE(engine().bubbleExpanded());
+    EXPECT_TRUE(viewState.expanded());
     EXPECT_EQ(expand->toolTip(), QStringLiteral("縮小"));
     click(u"historyButton"_qs);
     click(u"menuButton"_qs);
-    EXPECT_TRUE(engine().bubbleVisible());
+    EXPECT_TRUE(viewState.visible());
     click(u"islandButton"_qs);
-    EXPECT_FALSE(engine().bubbleVisible());
+    EXPECT_FALSE(viewState.visible());
     click(u"agentButton"_qs);
     EXPECT_EQ(called, (QStringList{QStringLiteral("history"), QStringLiteral("menu"),
                                    QStringLiteral("island 1"), QStringLiteral("agent")}));

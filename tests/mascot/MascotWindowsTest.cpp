@@ -83,11 +83,11 @@ TEST_F(MascotWindows, MoreThanTwoPointsOfDragIsACarryAndLessIsAClick) {
     for (const Case& c : {Case{2.0, false}, Case{2.5, true}}) {
         SCOPED_TRACE(c.dx);
         controller.reset();
-        engine().setBubbleVisible(false);
+        windows().bubbleState().setVisible(false);
         windows().showMascot();
         pressMoveRelease(c.dx);
         EXPECT_EQ(pressedAndMoved, c.carries);
-        EXPECT_EQ(engine().bubbleVisible(), !c.carries);
+        EXPECT_EQ(windows().bubbleState().visible(), !c.carries);
         EXPECT_FALSE(view().carrying());
         EXPECT_FALSE(engine().carrying());
     }
@@ -119,7 +119,7 @@ TEST_F(MascotWindows, CarriedSheHangsFromThePointerAndSwaysWithItsSpeed) {
     EXPECT_FALSE(engine().carrying());
     EXPECT_EQ(view().swayAngle(), 0);
     EXPECT_EQ(test::spriteOf(view().image()), 1) << "back on her feet";
-    EXPECT_FALSE(engine().bubbleVisible()) << "a carry is no click";
+    EXPECT_FALSE(windows().bubbleState().visible()) << "a carry is no click";
     // Putting her down pops her once; then the timer stops.
     double t = 2.016;
     for (int frame = 0; frame < 40 && view().motionRunning(); ++frame)
@@ -238,7 +238,7 @@ TEST_F(MascotWindows, NoStrollWithTheBubbleOpenWithReducedMotionOrWhileHidden) {
         SCOPED_TRACE(c.name);
         controller.reset();
         windows().showMascot();
-        engine().setBubbleVisible(c.bubble);
+        windows().bubbleState().setVisible(c.bubble);
         motion.reduce = c.reduce;
         windows().setMascotHidden(c.hidden);
         settle();
@@ -253,32 +253,32 @@ TEST_F(MascotWindows, NoStrollWithTheBubbleOpenWithReducedMotionOrWhileHidden) {
 TEST_F(MascotWindows, TheBubbleOpensAboveHerOrBelowNearTheTopAndMovesWithHer) {
     windows().showMascot();
     BubbleWindow& bubble = windows().bubbleWindow();
-    engine().setBubbleVisible(true);
+    windows().bubbleState().setVisible(true);
     settle();
     ASSERT_TRUE(bubble.isVisible());
     EXPECT_EQ(bubble.size(), QSize(300, 184));
     EXPECT_EQ(bubble.geometry().bottom() + 1, mascot().y() + 8) << "overlapping her top by 8";
     EXPECT_EQ(bubble.geometry().right() + 1, 1280 - 8) << "kept 8 points inside the screen";
-    EXPECT_FALSE(engine().bubbleBelowMascot());
+    EXPECT_FALSE(windows().bubbleState().belowMascot());
 
     const QPoint offset = bubble.pos() - mascot().pos();
     mascot().move(400, 20);
     EXPECT_EQ(bubble.pos() - mascot().pos(), offset) << "the bubble travels with her";
 
-    engine().setBubbleExpanded(true);
+    windows().bubbleState().setExpanded(true);
     settle();
     EXPECT_EQ(bubble.size(), QSize(420, 520));
-    EXPECT_TRUE(engine().bubbleBelowMascot()) << "no room above her near the top";
+    EXPECT_TRUE(windows().bubbleState().belowMascot()) << "no room above her near the top";
     EXPECT_EQ(bubble.y(), mascot().geometry().bottom() + 1 - 8);
 
     windows().setMascotHidden(true);
     settle();
-    EXPECT_FALSE(engine().bubbleVisible());
+    EXPECT_FALSE(windows().bubbleState().visible());
     EXPECT_FALSE(bubble.isVisible());
     EXPECT_FALSE(mascot().isVisible());
 
     windows().setMascotHidden(false);
-    engine().setBubbleVisible(true);
+    windows().bubbleState().setVisible(true);
     settle();
     EXPECT_TRUE(mascot().isVisible());
     EXPECT_TRUE(bubble.isVisible());

@@ -103,7 +103,7 @@ TEST_F(Screenshots, FirstRunGreetingOffersTheConnectionsPage) {
     QObject::connect(&engine(), &MascotState::openConnectionsRequested, [&opened] { ++opened; });
     engine().noteRoutingChanged();
     windows().showMascot();
-    engine().setBubbleVisible(true);
+    windows().bubbleState().setVisible(true);
     settle();
     auto* greeting = windows().bubbleView().findChild<QLabel*>(QStringLiteral("greeting"));
     ASSERT_NE(greeting, nullptr);
@@ -118,13 +118,13 @@ TEST_F(Screenshots, FirstRunGreetingOffersTheConnectionsPage) {
 
 TEST_F(Screenshots, BubbleCollapsedAndExpanded) {
     windows().showMascot();
-    engine().setBubbleVisible(true);
+    windows().bubbleState().setVisible(true);
     settle();
     save(windows().bubbleWindow(), QStringLiteral("bubble_greeting.png"), QColor(96, 118, 140));
     seedConversation();
     windows().bubbleView().scrollToBottom(false);
     saveScene(QStringLiteral("bubble_collapsed.png"));
-    engine().setBubbleExpanded(true);
+    windows().bubbleState().setExpanded(true);
     settle();
     windows().bubbleView().scrollToBottom(false);
     save(windows().bubbleWindow(), QStringLiteral("bubble_expanded.png"), QColor(96, 118, 140));
@@ -132,7 +132,7 @@ TEST_F(Screenshots, BubbleCollapsedAndExpanded) {
 
 TEST_F(Screenshots, ThinkingWithActivitiesAndAQuestion) {
     windows().showMascot();
-    engine().setBubbleVisible(true);
+    windows().bubbleState().setVisible(true);
     seedConversation();
     gateway.enqueue(
         test::chatPath,
@@ -158,7 +158,7 @@ TEST_F(Screenshots, ThinkingWithActivitiesAndAQuestion) {
     }(engine(), question, options, answer);
     saveScene(QStringLiteral("bubble_question.png"));
     // Collapsed, the list keeps the last choices in view; expanded shows the question whole.
-    engine().setBubbleExpanded(true);
+    windows().bubbleState().setExpanded(true);
     settle();
     windows().bubbleView().scrollToBottom(false);
     save(windows().bubbleWindow(), QStringLiteral("bubble_question_expanded.png"),
