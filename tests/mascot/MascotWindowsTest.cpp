@@ -6,6 +6,9 @@
 
 #include <QSettings>
 
+#include <functional>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace kiroa {
@@ -283,6 +286,31 @@ TEST_F(MascotWindows, TheBubbleOpensAboveHerOrBelowNearTheTopAndMovesWithHer) {
     EXPECT_TRUE(mascot().isVisible());
     EXPECT_TRUE(bubble.isVisible());
     EXPECT_TRUE(view().hasMotionLink());
+}
+
+TEST_F(MascotWindows, TheEngineAndTheBubbleAgreeWhetherTheChatIsOpen) {
+    windows().showMascot();
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        bool open;
+    };
+    const std::vector<Step> steps{
+        {"her click asks to open", [&] { engine().toggleChat(); }, true},
+        {"the bubble closes itself", [&] { windows().bubbleState().setVisible(false); }, false},
+        {"the shell opens the chat", [&] { windows().bubbleState().setVisible(true); }, true},
+        {"the engine asks to close", [&] { emit engine().chatOpenRequested(false); }, false},
+        {"the engine asks to open", [&] { emit engine().chatOpenRequested(true); }, true},
+        {"hiding her closes it", [&] { windows().setMascotHidden(true); }, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        settle();
+        EXPECT_EQ(windows().bubbleState().visible(), step.open);
+        EXPECT_EQ(engine().chatOpen(), step.open);
+        EXPECT_EQ(windows().bubbleWindow().isVisible(), step.open);
+    }
 }
 
 }  // namespace
