@@ -7,15 +7,13 @@
 #include "app/StatusItem.h"
 #include "connections/ConnectionCredentials.h"
 #include "connections/ConnectionsEditor.h"
+#include "conversation/MascotCore.h"
 #include "conversation/MascotState.h"
-#include "history/ChatLogStore.h"
 #include "llm/ModelRouter.h"
 #include "mascot/MascotHitView.h"
 #include "mascot/MascotWindowController.h"
 #include "panels/ConnectionsPage.h"
 #include "persona/MascotCharacter.h"
-#include "persona/PersonaStore.h"
-#include "persona/SleepManager.h"
 #include "platform/AudioRecorder.h"
 #include "platform/FileRevealer.h"
 #include "platform/KeyEventSource.h"
@@ -23,8 +21,6 @@
 #include "platform/Notifier.h"
 #include "platform/ScreenInfo.h"
 #include "platform/SecretStore.h"
-#include "sprites/ExpressionStore.h"
-#include "support/Clock.h"
 #include "support/PointerSource.h"
 #include "support/RandomSource.h"
 #include "voice/VoiceHotkeyBinding.h"
@@ -82,15 +78,10 @@ QCoro::Task<> AppShell::start(AppConfig fileConfig) {
     if (!self)
         co_return;
     config = std::move(resolved);
-    MascotCharacter::setCurrent(MascotCharacter::find(config.characterID));
     ModelRouter::shared().configure(config);
 
-    sprites = std::make_unique<ExpressionStore>(MascotCharacter::current());
-    logStore = std::make_unique<ChatLogStore>(paths);
-    personaStore = std::make_unique<PersonaStore>(paths, Clock::system(), RandomSource::system());
-    sleepManager = std::make_unique<SleepManager>(paths, Clock::system());
-    state =
-        std::make_unique<MascotState>(*sprites, config, *logStore, *personaStore, *sleepManager);
+    core = std::make_unique<MascotCore>(MascotCharacter::find(config.characterID), config, paths);
+    state = &core->engine();
 
     screens = createScreenInfo();
     motion = createMotionPreference();
@@ -102,7 +93,7 @@ QCoro::Task<> AppShell::start(AppConfig fileConfig) {
             voiceHotkey->endHold();
     });
     controller =
-        std::make_unique<MascotWindowController>(*state, *voice,
+        std::make_unique<MascotWindowController>(*state, core->character(), *voice,
                                                  MascotDesktop{.screens = *screens,
                                                                .motion = *motion,
                                                                .pointer = PointerSource::system(),
@@ -173,10 +164,9 @@ QCoro::Task<> AppShell::applyConnections() {
 
 void AppShell::connectEngine() {
     QPointer<AppShell> self(this);
-    connect(state.get(), &MascotState::showMenuRequested, this,
-            [this] { showMenu(QCursor::pos()); });
-    connect(state.get(), &MascotState::openConnectionsRequested, this, &AppShell::openConnections);
-    connect(state.get(), &MascotState::artifactReady, this, [this](const QString& path) {
+    connect(state, &MascotState::showMenuRequested, this, [this] { showMenu(QCursor::pos()); });
+    connect(state, &MascotState::openConnectionsRequested, this, &AppShell::openConnections);
+    connect(state, &MascotState::artifactReady, this, [this](const QString& path) {
         if (statusItem)
             statusItem->postArtifactNotification(path);
     });

@@ -15,19 +15,16 @@ class QWidget;
 
 namespace kiroa {
 
-class ChatLogStore;
 class ConnectionsEditor;
-class ExpressionStore;
 class FileRevealer;
+class MascotCore;
 class MascotState;
 class MascotWindowController;
 class MotionPreference;
 class Notifier;
-class PersonaStore;
 class ScreenInfo;
 class SecretStore;
 class SingleInstance;
-class SleepManager;
 class StatusItem;
 class VoiceHotkeyBinding;
 class VoiceInput;
@@ -61,7 +58,7 @@ public:
     // The 接続 page in its own small window.
     void openConnections();
 
-    MascotState* engine() const { return state.get(); }
+    MascotState* engine() const { return state; }
     MascotWindowController* windows() const { return controller.get(); }
 
 private:
@@ -83,11 +80,9 @@ private:
     std::unique_ptr<MotionPreference> motion;
     std::unique_ptr<FileRevealer> revealer;
     std::unique_ptr<Notifier> notifier;
-    std::unique_ptr<ExpressionStore> sprites;
-    std::unique_ptr<ChatLogStore> logStore;
-    std::unique_ptr<PersonaStore> personaStore;
-    std::unique_ptr<SleepManager> sleepManager;
-    std::unique_ptr<MascotState> state;
+    std::unique_ptr<MascotCore> core;
+    // The engine of `core`, once it is built.
+    MascotState* state = nullptr;
     std::unique_ptr<VoiceInput> voice;
     std::unique_ptr<MascotWindowController> controller;
     std::unique_ptr<WorkspaceAgent> agent;

@@ -2,15 +2,9 @@
 #include "app/AppShell.h"
 #include "app/UnattendedModes.h"
 #include "config/AppConfig.h"
-#include "conversation/MascotState.h"
-#include "history/ChatLogStore.h"
+#include "conversation/MascotCore.h"
 #include "llm/ModelRouter.h"
 #include "persona/MascotCharacter.h"
-#include "persona/PersonaStore.h"
-#include "persona/SleepManager.h"
-#include "sprites/ExpressionStore.h"
-#include "support/Clock.h"
-#include "support/RandomSource.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -41,16 +35,10 @@ int runUnattended(int argc, char** argv) {
         return 0;
     }
     if (kiroa::environmentHas("KIROA_CHAT_TASK")) {
-        kiroa::MascotCharacter::setCurrent(kiroa::MascotCharacter::find(config.characterID));
-        const kiroa::AppPaths paths = kiroa::AppPaths::forCurrentUser();
-        kiroa::ExpressionStore sprites(kiroa::MascotCharacter::current());
-        kiroa::ChatLogStore logStore(paths);
-        kiroa::PersonaStore personaStore(paths, kiroa::Clock::system(),
-                                         kiroa::RandomSource::system());
-        kiroa::SleepManager sleepManager(paths, kiroa::Clock::system());
-        kiroa::MascotState state(sprites, config, logStore, personaStore, sleepManager);
+        const kiroa::MascotCore core(kiroa::MascotCharacter::find(config.characterID), config,
+                                     kiroa::AppPaths::forCurrentUser());
         QTimer::singleShot(0, &app,
-                           [&state, &logStore] { kiroa::runChatTaskMode(state, logStore); });
+                           [&core] { kiroa::runChatTaskMode(core.engine(), core.logStore()); });
         return app.exec();
     }
     return 1;

@@ -18,14 +18,14 @@ namespace kiroa {
 
 const QString MascotWindowController::frameKey = QStringLiteral("KiroaMascot");
 
-MascotWindowController::MascotWindowController(MascotState& state, VoiceInput& voice,
-                                               MascotDesktop desktop, QObject* parent)
+MascotWindowController::MascotWindowController(MascotState& state, const MascotCharacter& character,
+                                               VoiceInput& voice, MascotDesktop desktop,
+                                               QObject* parent)
     : QObject(parent),
       state(state),
       desktop(std::move(desktop)),
       hit(new MascotHitView(this->desktop.screens, this->desktop.motion, this->desktop.pointer)),
-      chat(new ChatBubbleView(state, viewState, voice, this->desktop.revealer,
-                              MascotCharacter::current().accent)),
+      chat(new ChatBubbleView(state, viewState, voice, this->desktop.revealer, character.accent)),
       mascot(std::make_unique<MascotWindow>(hit)),
       bubble(std::make_unique<BubbleWindow>(chat)) {
     const int side = int(std::lround(state.config().mascotHeight));

@@ -12,6 +12,7 @@ namespace kiroa {
 class BubbleWindow;
 class ChatBubbleView;
 class FileRevealer;
+struct MascotCharacter;
 class MascotHitView;
 class MascotState;
 class MascotWindow;
@@ -45,8 +46,9 @@ public:
 
     // Builds both windows and places the mascot (at the position of her saved frame, else in the
     // bottom-right corner of the primary screen); shows nothing.
-    MascotWindowController(MascotState& state, VoiceInput& voice, MascotDesktop desktop,
-                           QObject* parent = nullptr);
+    // `character` is the one the engine's sprites belong to; the bubble wears its accent colour.
+    MascotWindowController(MascotState& state, const MascotCharacter& character, VoiceInput& voice,
+                           MascotDesktop desktop, QObject* parent = nullptr);
     ~MascotWindowController() override;
     Q_DISABLE_COPY_MOVE(MascotWindowController)
 

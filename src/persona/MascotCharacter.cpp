@@ -12,11 +12,6 @@ QColor rgb(double red, double green, double blue) {
     return QColor::fromRgbF(red, green, blue);
 }
 
-MascotCharacter& currentCharacter() {
-    static MascotCharacter character = MascotCharacter::defaultCharacter();
-    return character;
-}
-
 }  // namespace
 
 QString MascotCharacter::identityPrompt(const QString& name) const {
@@ -106,14 +101,6 @@ QList<MascotCharacter> MascotCharacter::available(const QString& bundleRoot) {
             characters.append(character);
     }
     return characters;
-}
-
-const MascotCharacter& MascotCharacter::current() {
-    return currentCharacter();
-}
-
-void MascotCharacter::setCurrent(const MascotCharacter& character) {
-    currentCharacter() = character;
 }
 
 QString personaNameFor(const AppConfig& config) {

@@ -36,10 +36,6 @@ struct MascotCharacter {
     // only when `bundleRoot` holds its "catalog.json" (its sprites are installed). An empty root
     // (no bundle found) offers the default character alone.
     static QList<MascotCharacter> available(const QString& bundleRoot = resourceBundleRoot());
-
-    // The character of this run: the default one until the shell sets it once at launch.
-    static const MascotCharacter& current();
-    static void setCurrent(const MascotCharacter& character);
 };
 
 // The name she goes by under `config`: its persona name, else the default name of its character

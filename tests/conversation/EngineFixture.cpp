@@ -96,30 +96,29 @@ EngineTest::EngineTest() {
     config.gatewayToken = gateway.token();
     config.outputDir = home.path(QStringLiteral("Kiroa"));
     ModelRouter::shared().configure(config);
-    sprites = std::make_unique<ExpressionStore>(MascotCharacter::defaultCharacter(), bundle.path(),
-                                                spriteRandom);
-    logStore = std::make_unique<ChatLogStore>(home.paths());
-    personaStore = std::make_unique<PersonaStore>(home.paths(), clock, personaRandom);
-    sleepManager = std::make_unique<SleepManager>(home.paths(), clock);
 }
 
 EngineTest::~EngineTest() = default;
 
-MascotState& EngineTest::engine() {
-    if (!state) {
-        state =
-            std::make_unique<MascotState>(*sprites, config, *logStore, *personaStore, *sleepManager,
-                                          MascotSeams{
-                                              .clock = &clock,
-                                              .random = &random,
-                                              .scheduler = &scheduler,
-                                              .pointer = &pointer,
-                                          });
+MascotCore& EngineTest::core() {
+    if (!built) {
+        built =
+            std::make_unique<MascotCore>(MascotCharacter::defaultCharacter(), config, home.paths(),
+                                         MascotCoreOptions{
+                                             .bundleRoot = spriteRoot,
+                                             .clock = &clock,
+                                             .random = &random,
+                                             .spriteRandom = &spriteRandom,
+                                             .personaRandom = &personaRandom,
+                                             .scheduler = &scheduler,
+                                             .pointer = &pointer,
+                                         });
         // Stands in for the window that shows the chat: it opens and closes as asked.
-        QObject::connect(state.get(), &MascotState::chatOpenRequested, state.get(),
+        MascotState& state = built->engine();
+        QObject::connect(&state, &MascotState::chatOpenRequested, &state,
                          &MascotState::setChatOpen);
     }
-    return *state;
+    return *built;
 }
 
 void EngineTest::sendAndWait(const QString& text) {
@@ -135,7 +134,8 @@ void EngineTest::sendAndWait(const QString& text) {
 }
 
 QJsonObject EngineTest::storedSession() const {
-    logStore->flush();
+    if (built)
+        built->logStore().flush();
     const QDir folder(home.path(QStringLiteral(".config/kiroa/chatlogs")));
     const QStringList files = folder.entryList({QStringLiteral("*.json")}, QDir::Files);
     if (files.size() != 1) {

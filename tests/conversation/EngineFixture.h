@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/AppConfig.h"
+#include "conversation/MascotCore.h"
 #include "conversation/MascotState.h"
 #include "history/ChatLogStore.h"
 #include "persona/PersonaStore.h"
@@ -51,13 +52,19 @@ QJsonArray messagesOf(const RecordedRequest& request);
 ChatSession sessionOf(int count, const QDateTime& start);
 
 // The engine with its stores in a temporary home, talking to a scripted gateway, with time,
-// chance, timers and the pointer in the test's hands.
+// chance, timers and the pointer in the test's hands. The core is built on first use, from
+// `config` and `spriteRoot` as they are then.
 class EngineTest : public ::testing::Test {
 protected:
     EngineTest();
     ~EngineTest() override;
 
-    MascotState& engine();
+    MascotCore& core();
+    MascotState& engine() { return core().engine(); }
+    ExpressionStore& sprites() { return core().sprites(); }
+    ChatLogStore& logStore() { return core().logStore(); }
+    PersonaStore& personaStore() { return core().personaStore(); }
+    SleepManager& sleepManager() { return core().sleepManager(); }
     // Sends and waits until the turn's coroutine has ended.
     void sendAndWait(const QString& text);
     // The one session file in "chatlogs", parsed, once every save has been written.
@@ -73,13 +80,10 @@ protected:
     FakeScheduler scheduler{clock};
     FakePointer pointer;
     AppConfig config;
-    std::unique_ptr<ExpressionStore> sprites;
-    std::unique_ptr<ChatLogStore> logStore;
-    std::unique_ptr<PersonaStore> personaStore;
-    std::unique_ptr<SleepManager> sleepManager;
+    QString spriteRoot = bundle.path();
 
 private:
-    std::unique_ptr<MascotState> state;
+    std::unique_ptr<MascotCore> built;
 };
 
 }  // namespace kiroa::test

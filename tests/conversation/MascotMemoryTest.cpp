@@ -59,20 +59,20 @@ TEST_F(MascotMemoryTest, TheTwelfthUserMessageStartsExactlyOneUpdateEvenWhenTurn
     EXPECT_TRUE(prompt.endsWith(QStringLiteral("ユーザー: 話12\nキロア: うん")));
     EXPECT_FALSE(requests[0].json->contains(u"tools"));
     EXPECT_EQ(requests[0].json->value(u"model").toString(), QStringLiteral("light"));
-    EXPECT_EQ(personaStore->data().memoryNotes, QStringList{QStringLiteral("肉じゃがが好き")});
+    EXPECT_EQ(personaStore().data().memoryNotes, QStringList{QStringLiteral("肉じゃがが好き")});
     EXPECT_EQ(mascot.lastMemoryUpdateUserTurns(), 12);
 }
 
 TEST_F(MascotMemoryTest, AFailedUpdateKeepsTheNotesAndWaitsForTwelveMoreMessages) {
     PersonaData persona;
     persona.memoryNotes = QStringList{QStringLiteral("朝型")};
-    personaStore->setData(persona);
+    personaStore().setData(persona);
     talk(1, 11);
     queueTwelfthTurn(ScriptedReply::error(503, QStringLiteral("busy")));
     sendAndWait(QStringLiteral("話12"));
     ASSERT_TRUE(waitUntil([&] { return !engine().memoryUpdateInFlight(); }));
 
-    EXPECT_EQ(personaStore->data().memoryNotes, QStringList{QStringLiteral("朝型")});
+    EXPECT_EQ(personaStore().data().memoryNotes, QStringList{QStringLiteral("朝型")});
     const QString prompt =
         messagesOf(memoryRequests().at(0))[1].toObject().value(u"content").toString();
     EXPECT_TRUE(prompt.contains(QStringLiteral("既存メモ:\n- 朝型\n\n直近の会話:\n")));

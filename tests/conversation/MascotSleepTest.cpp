@@ -27,7 +27,7 @@ protected:
         MascotState& mascot = offered();
         gateway.enqueue(chatPath, ScriptedReply::chatContent(dream));
         mascot.answerQuestion(QStringLiteral("寝てていいよ💤"));
-        EXPECT_TRUE(waitUntil([this] { return sleepManager->state().pendingDream.has_value(); }));
+        EXPECT_TRUE(waitUntil([this] { return sleepManager().state().pendingDream.has_value(); }));
         return mascot;
     }
 
@@ -48,7 +48,7 @@ TEST_F(MascotSleepTest, TheOfferAsksWithTwoChoicesAndIsSaved) {
     EXPECT_TRUE(mascot.chatOpen());
     EXPECT_EQ(mascot.baseSpriteId(), 7);
     EXPECT_EQ(mascot.eyeMood(), EyeMood::sleepy);
-    EXPECT_TRUE(sleepManager->state().sleepOffered);
+    EXPECT_TRUE(sleepManager().state().sleepOffered);
     EXPECT_EQ(storedTexts(), QStringList{offerText});
 }
 
@@ -59,7 +59,7 @@ TEST_F(MascotSleepTest, OneMoreMomentKeepsHerAwake) {
     EXPECT_FALSE(mascot.pendingQuestion());
     EXPECT_FALSE(mascot.turnRunning());
     EXPECT_TRUE(gateway.requests(chatPath).isEmpty());
-    EXPECT_FALSE(sleepManager->state().isSleeping);
+    EXPECT_FALSE(sleepManager().state().isSleeping);
 }
 
 TEST_F(MascotSleepTest, FallingAsleepDreamsAndAnalysesSideBySide) {
@@ -73,8 +73,8 @@ TEST_F(MascotSleepTest, FallingAsleepDreamsAndAnalysesSideBySide) {
     EXPECT_TRUE(mascot.isSleeping());
     EXPECT_EQ(mascot.lastReply(), goodNight);
     EXPECT_EQ(mascot.eyeMood(), EyeMood::sleepy);
-    EXPECT_TRUE(sleepManager->state().isSleeping);
-    ASSERT_TRUE(waitUntil([this] { return sleepManager->state().pendingDream.has_value(); }));
+    EXPECT_TRUE(sleepManager().state().isSleeping);
+    ASSERT_TRUE(waitUntil([this] { return sleepManager().state().pendingDream.has_value(); }));
 
     const auto requests = gateway.requests(chatPath);
     ASSERT_EQ(requests.size(), 2);
@@ -82,11 +82,11 @@ TEST_F(MascotSleepTest, FallingAsleepDreamsAndAnalysesSideBySide) {
     for (const RecordedRequest& request : requests)
         users.append(messagesOf(request)[1].toObject().value(u"content").toString());
     EXPECT_TRUE(users.contains(dreamPrompt(PersonaData())));
-    EXPECT_EQ(personaStore->data().conversationNote, dream);
-    ASSERT_EQ(personaStore->data().dreamLog.size(), 1);
-    EXPECT_EQ(personaStore->data().dreamLog[0].dream, dream);
-    EXPECT_FALSE(sleepManager->state().isSleeping);
-    EXPECT_EQ(sleepManager->state().pendingDream, dream);
+    EXPECT_EQ(personaStore().data().conversationNote, dream);
+    ASSERT_EQ(personaStore().data().dreamLog.size(), 1);
+    EXPECT_EQ(personaStore().data().dreamLog[0].dream, dream);
+    EXPECT_FALSE(sleepManager().state().isSleeping);
+    EXPECT_EQ(sleepManager().state().pendingDream, dream);
     // She sleeps on until woken.
     EXPECT_TRUE(mascot.isSleeping());
 
@@ -159,7 +159,7 @@ TEST_F(MascotSleepTest, NoOfferReplacesAQuestionTheModelIsWaitingFor) {
     clock.advance(1800);
     mascot.idleTick();
     EXPECT_EQ(mascot.pendingQuestion()->text, QStringLiteral("どう進めたらいい？"));
-    EXPECT_FALSE(sleepManager->state().sleepOffered);
+    EXPECT_FALSE(sleepManager().state().sleepOffered);
     mascot.resetConversation();
 }
 

@@ -59,11 +59,12 @@ TEST_F(MascotTurnTest, StartsIdleWithEveryPublishedFieldAtItsInitialValue) {
 
 TEST_F(MascotTurnTest, ATurnSendsThePromptTheToolsAndTheFormatThenShowsTheReply) {
     config.personaPrompt = QStringLiteral("語尾に「にゃ」をつける");
+    // The engine is built with the stores and draws its first idle delay then.
+    postponeIdleTick();
     PersonaData persona;
     persona.userName = QStringLiteral("ハル");
-    personaStore->setData(persona);
+    personaStore().setData(persona);
     gateway.enqueue(chatPath, spokenReply(QStringLiteral("やっほー！"), QStringLiteral("wink")));
-    postponeIdleTick();
 
     sendAndWait(QStringLiteral("  こんにちは\n"));
 
@@ -79,7 +80,7 @@ TEST_F(MascotTurnTest, ATurnSendsThePromptTheToolsAndTheFormatThenShowsTheReply)
     EXPECT_EQ(contentOf(messages[0]),
               MascotCharacter::defaultCharacter().identityPrompt(QStringLiteral("キロア")) +
                   QStringLiteral("\n現在日時: 2026年1月15日(木) 21:00") + conductRules() +
-                  QStringLiteral("\n語尾に「にゃ」をつける\n\n") + *personaStore->promptBlock());
+                  QStringLiteral("\n語尾に「にゃ」をつける\n\n") + *personaStore().promptBlock());
     EXPECT_EQ(roleOf(messages[1]), QStringLiteral("user"));
     EXPECT_EQ(contentOf(messages[1]), QStringLiteral("こんにちは"));
 
@@ -90,7 +91,7 @@ TEST_F(MascotTurnTest, ATurnSendsThePromptTheToolsAndTheFormatThenShowsTheReply)
     EXPECT_EQ(mascot.messages()[1].role, ChatMessage::Role::assistant);
     EXPECT_EQ(spriteOf(mascot.image()), 6);
     EXPECT_EQ(mascot.eyeMood(), EyeMood::happy);
-    EXPECT_EQ(sleepManager->state().conversationsSinceLastSleep, 1);
+    EXPECT_EQ(sleepManager().state().conversationsSinceLastSleep, 1);
 
     // The wink reverts to the resting pose after exactly 12 seconds.
     scheduler.advance(11999);
@@ -294,7 +295,7 @@ TEST_F(MascotTurnTest, AFailedRequestEndsTheTurnWithTheErrorInFullWidthParenthes
     EXPECT_EQ(mascot.eyeMood(), EyeMood::sad);
     EXPECT_FALSE(mascot.isThinking());
     // A failed turn still counts as a conversation.
-    EXPECT_EQ(sleepManager->state().conversationsSinceLastSleep, 1);
+    EXPECT_EQ(sleepManager().state().conversationsSinceLastSleep, 1);
     EXPECT_EQ(storedSession().value(u"messages").toArray().size(), 2);
 }
 
@@ -309,7 +310,7 @@ TEST_F(MascotTurnTest, WithoutACredentialFromAnUnreadableConfigurationFileTheRep
 }
 
 TEST_F(MascotTurnTest, AConversationThatCannotBeSavedSaysSoUntilASaveSucceeds) {
-    const QString folder = logStore->dir();
+    const QString folder = logStore().dir();
     QDir(folder).removeRecursively();
     home.write(QStringLiteral(".config/kiroa/chatlogs"), "a file in the way");
     gateway.enqueue(chatPath, spokenReply(QStringLiteral("はーい")));
@@ -347,7 +348,7 @@ TEST_F(MascotTurnTest, AResetDuringATurnKeepsTheLateReplyOutOfTheNewConversation
     wait.exec();
     EXPECT_TRUE(mascot.messages().isEmpty());
     EXPECT_FALSE(mascot.lastReply());
-    EXPECT_EQ(sleepManager->state().conversationsSinceLastSleep, 0);
+    EXPECT_EQ(sleepManager().state().conversationsSinceLastSleep, 0);
 
     // The stopped conversation stays in the history, without the late reply.
     const QJsonArray stored = storedSession().value(u"messages").toArray();
@@ -373,7 +374,7 @@ TEST_F(MascotTurnTest, StoppingATurnEndsItAsCancelledInTheSameConversation) {
     ASSERT_EQ(mascot.messages().size(), 2);
     EXPECT_EQ(mascot.messages()[0].text, QStringLiteral("ゆっくり考えて"));
     // A stopped turn is not a conversation of the sleep cycle.
-    EXPECT_EQ(sleepManager->state().conversationsSinceLastSleep, 0);
+    EXPECT_EQ(sleepManager().state().conversationsSinceLastSleep, 0);
 }
 
 TEST_F(MascotTurnTest, TheTenthActivityLineLeavesTheLastEight) {
@@ -522,11 +523,11 @@ TEST_F(MascotTurnTest, ATurnSupersededWhileItsQuestionWaitsChangesNothingOnScree
         EXPECT_EQ(scheduler.pending(), timers);
         EXPECT_NE(mascot.lastReply(), QStringLiteral("（停止したよ）"));
         // The abandoned conversation keeps only what the user said.
-        logStore->reload();
+        logStore().reload();
         const auto stored =
-            std::find_if(logStore->sessions().begin(), logStore->sessions().end(),
+            std::find_if(logStore().sessions().begin(), logStore().sessions().end(),
                          [&](const ChatSession& session) { return session.id == asking; });
-        ASSERT_NE(stored, logStore->sessions().end());
+        ASSERT_NE(stored, logStore().sessions().end());
         QStringList texts;
         for (const ChatMessage& message : stored->messages)
             texts.append(message.text);

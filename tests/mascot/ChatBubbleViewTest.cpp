@@ -333,19 +333,19 @@ TEST_F(ChatBubble, HeaderButtonsReachTheEngineAndItsRequests) {
 
 TEST_F(ChatBubble, AConversationThatWasNotSavedShowsALineInTheStatusArea) {
     bubble();
-    QDir(logStore->dir()).removeRecursively();
+    QDir(logStore().dir()).removeRecursively();
     home.write(QStringLiteral(".config/kiroa/chatlogs"), "a file in the way");
     gateway.enqueue(test::chatPath, test::spokenReply(QStringLiteral("はーい")));
     sendAndWait(QStringLiteral("ねえ"));
-    logStore->flush();
+    logStore().flush();
     EXPECT_EQ(texts(u"saveProblem"_qs),
               QStringList{QStringLiteral("⚠️ 会話を保存できませんでした: ") +
-                          logStore->dir()});
+                          logStore().dir()});
 
-    QFile::remove(logStore->dir());
+    QFile::remove(logStore().dir());
     gateway.enqueue(test::chatPath, test::spokenReply(QStringLiteral("もう一回")));
     sendAndWait(QStringLiteral("ねえ"));
-    logStore->flush();
+    logStore().flush();
     EXPECT_TRUE(texts(u"saveProblem"_qs).isEmpty());
 }
 

@@ -31,7 +31,7 @@ protected:
     MascotWindowController& windows() {
         if (!controller) {
             controller =
-                std::make_unique<MascotWindowController>(engine(), *voice,
+                std::make_unique<MascotWindowController>(engine(), core().character(), *voice,
                                                          MascotDesktop{.screens = screens,
                                                                        .motion = motion,
                                                                        .pointer = pointer,
@@ -54,8 +54,6 @@ protected:
         file.resize(0);
         file.write(QJsonDocument(expressions).toJson());
         file.close();
-        sprites = std::make_unique<ExpressionStore>(MascotCharacter::defaultCharacter(),
-                                                    bundle.path(), spriteRandom);
     }
 
     // Processes the engine's queued change notifications.

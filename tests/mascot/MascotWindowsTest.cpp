@@ -197,7 +197,7 @@ TEST_F(MascotWindows, TheSameSpriteAgainDoesNotRepaintHer) {
     settle();
     EXPECT_EQ(counter.paints, 0);
 
-    view().setImage(sprites->image(2));
+    view().setImage(sprites().image(2));
     settle();
     EXPECT_EQ(counter.paints, 1);
     EXPECT_EQ(test::spriteOf(view().image()), 2);

@@ -22,7 +22,7 @@ using test::waitUntil;
 class Screenshots : public test::MascotViewTest {
 protected:
     Screenshots() {
-        sprites = std::make_unique<ExpressionStore>(MascotCharacter::defaultCharacter());
+        spriteRoot = resourceBundleRoot();
         QDir().mkpath(folder);
     }
 

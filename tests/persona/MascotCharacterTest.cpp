@@ -101,12 +101,5 @@ TEST(MascotCharacter, AvailableListsOnlyCharactersWhoseCatalogIsInstalled) {
     EXPECT_EQ(withoutBundle, QList<MascotCharacter>{MascotCharacter::defaultCharacter()});
 }
 
-TEST(MascotCharacter, CurrentIsTheDefaultUntilSet) {
-    EXPECT_EQ(MascotCharacter::current(), MascotCharacter::defaultCharacter());
-    MascotCharacter::setCurrent(MascotCharacter::find(QStringLiteral("sora")));
-    EXPECT_EQ(MascotCharacter::current().id, QStringLiteral("sora"));
-    MascotCharacter::setCurrent(MascotCharacter::defaultCharacter());
-}
-
 }  // namespace
 }  // namespace kiroa
