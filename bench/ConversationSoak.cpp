@@ -151,7 +151,7 @@ TEST_F(ConversationSoak, AThousandTurnsLeakNothingAndDoNotSlowDown) {
 
         if (turn == turns / 2) {
             engine().putToSleep();
-            ASSERT_TRUE(waitUntil([this] { return !sleepManager->state().isSleeping; }));
+            ASSERT_TRUE(waitUntil([this] { return !sleepManager().state().isSleeping; }));
             engine().wakeUp();
         }
         if (turn % agentTaskEvery == 0)
@@ -184,17 +184,17 @@ TEST_F(ConversationSoak, AThousandTurnsLeakNothingAndDoNotSlowDown) {
                 megabytes(atEnd.heap - afterHundred.heap - chatLogGrowth));
     // The part of a late turn that saving the whole session takes: on the main thread, and in all
     // until the file is written.
-    logStore->flush();
+    logStore().flush();
     QElapsedTimer saveTimer;
     saveTimer.start();
     for (int i = 0; i < 20; ++i)
         engine().persistSession();
     const double queuedMilliseconds = double(saveTimer.nsecsElapsed()) / 20 / 1e6;
-    logStore->flush();
+    logStore().flush();
     const qint64 saveStart = cpuNanoseconds();
     for (int i = 0; i < 20; ++i) {
         engine().persistSession();
-        logStore->flush();
+        logStore().flush();
     }
     std::printf(
         "saving the session of %lld messages: %.2f ms on the main thread, %.1f ms cpu "
