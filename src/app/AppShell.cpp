@@ -10,6 +10,7 @@
 #include "conversation/MascotCore.h"
 #include "conversation/MascotState.h"
 #include "llm/ModelRouter.h"
+#include "mascot/ChatBubbleView.h"
 #include "mascot/MascotHitView.h"
 #include "mascot/MascotWindowController.h"
 #include "panels/ConnectionsPage.h"
@@ -164,7 +165,8 @@ QCoro::Task<> AppShell::applyConnections() {
 
 void AppShell::connectEngine() {
     QPointer<AppShell> self(this);
-    connect(state, &MascotState::showMenuRequested, this, [this] { showMenu(QCursor::pos()); });
+    connect(&controller->bubbleView(), &ChatBubbleView::showMenuRequested, this,
+            [this] { showMenu(QCursor::pos()); });
     connect(state, &MascotState::openConnectionsRequested, this, &AppShell::openConnections);
     connect(state, &MascotState::artifactReady, this, [this](const QString& path) {
         if (statusItem)

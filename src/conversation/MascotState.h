@@ -202,13 +202,9 @@ signals:
     void turnEnded();
 
     // Requests to the owner: the mascot window strolls and opens or closes the chat; the shell
-    // handles the rest.
+    // opens the connections page.
     void chatOpenRequested(bool open);
     void strollRequested();
-    void openAgentRequested();
-    void showMenuRequested();
-    void toggleIslandRequested(bool on);
-    void openHistoryRequested();
     void openConnectionsRequested();
     // A turn produced a file that exists.
     void artifactReady(const QString& path);

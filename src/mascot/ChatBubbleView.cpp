@@ -148,8 +148,7 @@ QWidget* ChatBubbleView::buildHeader() {
     row->addStretch();
     historyButton = makeIconButton(Glyph::history, accent, QStringLiteral("チャット履歴"),
                                    QStringLiteral("historyButton"), header);
-    connect(historyButton, &QToolButton::clicked, this,
-            [this] { emit this->state.openHistoryRequested(); });
+    connect(historyButton, &QToolButton::clicked, this, [this] { emit openHistoryRequested(); });
     expandButton =
         makeIconButton(Glyph::expand, accent, {}, QStringLiteral("expandButton"), header);
     connect(expandButton, &QToolButton::clicked, this,
@@ -159,11 +158,11 @@ QWidget* ChatBubbleView::buildHeader() {
                        QStringLiteral("islandButton"), header);
     connect(islandButton, &QToolButton::clicked, this, [this] {
         this->viewState.setVisible(false);
-        emit this->state.toggleIslandRequested(true);
+        emit toggleIslandRequested(true);
     });
     QToolButton* menu = makeIconButton(Glyph::menu, accent, QStringLiteral("メニュー"),
                                        QStringLiteral("menuButton"), header);
-    connect(menu, &QToolButton::clicked, this, [this] { emit this->state.showMenuRequested(); });
+    connect(menu, &QToolButton::clicked, this, [this] { emit showMenuRequested(); });
     for (QToolButton* button : {historyButton, expandButton, islandButton, menu})
         row->addWidget(button);
     historyButton->setVisible(false);
@@ -243,7 +242,7 @@ QWidget* ChatBubbleView::buildInputRow() {
                        QStringLiteral("agentButton"), inputRow);
     connect(agentButton, &QToolButton::clicked, this, [this] {
         viewState.setVisible(false);
-        emit state.openAgentRequested();
+        emit openAgentRequested();
     });
     row->addWidget(agentButton);
 

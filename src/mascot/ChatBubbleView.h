@@ -66,6 +66,13 @@ public:
     // Scrolls the conversation to its end, at once or smoothly.
     void scrollToBottom(bool animated);
 
+signals:
+    // The header and input-row buttons that open something outside the bubble.
+    void openHistoryRequested();
+    void showMenuRequested();
+    void toggleIslandRequested(bool on);
+    void openAgentRequested();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

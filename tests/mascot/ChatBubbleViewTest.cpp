@@ -303,13 +303,13 @@ TEST_F(ChatBubble, ButtonsOfWindowsNotYetMadeAreHidden) {
 
 TEST_F(ChatBubble, HeaderButtonsReachTheEngineAndItsRequests) {
     QStringList called;
-    QObject::connect(&engine(), &MascotState::openHistoryRequested,
+    QObject::connect(&bubble(), &ChatBubbleView::openHistoryRequested,
                      [&] { called.append(QStringLiteral("history")); });
-    QObject::connect(&engine(), &MascotState::showMenuRequested,
+    QObject::connect(&bubble(), &ChatBubbleView::showMenuRequested,
                      [&] { called.append(QStringLiteral("menu")); });
-    QObject::connect(&engine(), &MascotState::toggleIslandRequested,
+    QObject::connect(&bubble(), &ChatBubbleView::toggleIslandRequested,
                      [&](bool on) { called.append(QStringLiteral("island %1").arg(on)); });
-    QObject::connect(&engine(), &MascotState::openAgentRequested,
+    QObject::connect(&bubble(), &ChatBubbleView::openAgentRequested,
                      [&] { called.append(QStringLiteral("agent")); });
     viewState.setVisible(true);
     for (WindowButton button : {WindowButton::history, WindowButton::island, WindowButton::agent})
