@@ -14,6 +14,7 @@
 #include "mascot/MascotHitView.h"
 #include "mascot/MascotWindowController.h"
 #include "panels/ConnectionsPage.h"
+#include "panels/DialogService.h"
 #include "persona/MascotCharacter.h"
 #include "platform/AudioRecorder.h"
 #include "platform/FileRevealer.h"
@@ -30,9 +31,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QMenu>
-#include <QMessageBox>
 #include <QProcess>
-#include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -113,6 +112,7 @@ QCoro::Task<> AppShell::start(AppConfig fileConfig) {
 
     connectEngine();
     notifier = createNotifier();
+    dialogs = std::make_unique<QtDialogService>();
     applyVoiceHotkey();
     buildMenu();
     statusItem = std::make_unique<StatusItem>(*notifier, *revealer);
@@ -235,18 +235,18 @@ void AppShell::selectCharacter(const QString& id) {
 }
 
 void AppShell::resetChat() {
-    if (!state->messages().isEmpty()) {
-        QMessageBox alert;
-        alert.setText(QStringLiteral("会話をクリアしますか？"));
-        alert.setInformativeText(
-            QStringLiteral("今の会話は履歴に保存されます。新しい会話を始めます。"));
-        QPushButton* clear = alert.addButton(QStringLiteral("クリア"), QMessageBox::AcceptRole);
-        alert.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
-        alert.exec();
-        if (alert.clickedButton() != static_cast<QAbstractButton*>(clear))
-            return;
+    if (state->messages().isEmpty()) {
+        state->resetConversation();
+        return;
     }
-    state->resetConversation();
+    const Alert alert{QStringLiteral("会話をクリアしますか？"),
+                      QStringLiteral("今の会話は履歴に保存されます。新しい会話を始めます。"),
+                      {QStringLiteral("クリア"), QStringLiteral("キャンセル")},
+                      1};
+    dialogs->ask(nullptr, alert, this, [this](int choice) {
+        if (choice == 0)
+            state->resetConversation();
+    });
 }
 
 void AppShell::quit() {

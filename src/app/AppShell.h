@@ -16,6 +16,7 @@ class QWidget;
 namespace kiroa {
 
 class ConnectionsEditor;
+class DialogService;
 class FileRevealer;
 class MascotCore;
 class MascotState;
@@ -80,6 +81,7 @@ private:
     std::unique_ptr<MotionPreference> motion;
     std::unique_ptr<FileRevealer> revealer;
     std::unique_ptr<Notifier> notifier;
+    std::unique_ptr<DialogService> dialogs;
     std::unique_ptr<MascotCore> core;
     // The engine of `core`, once it is built.
     MascotState* state = nullptr;
