@@ -5,6 +5,7 @@
 #include "app/CharacterSwitch.h"
 #include "app/SingleInstance.h"
 #include "app/StatusItem.h"
+#include "app/WorkroomWindows.h"
 #include "connections/ConnectionCredentials.h"
 #include "connections/ConnectionsEditor.h"
 #include "conversation/MascotCore.h"
@@ -53,6 +54,7 @@ AppShell::AppShell(AppPaths paths, QObject* parent) : QObject(parent), paths(std
 
 AppShell::~AppShell() {
     // The hotkey and the windows call into the engine; they go first.
+    workroom.reset();
     connectionsWindow.reset();
     voiceHotkey.reset();
     statusItem.reset();
@@ -113,6 +115,14 @@ QCoro::Task<> AppShell::start(AppConfig fileConfig) {
     connectEngine();
     notifier = createNotifier();
     dialogs = std::make_unique<QtDialogService>();
+    workroom = std::make_unique<WorkroomWindows>(*state, core->logStore(), *agent, *dialogs,
+                                                 *revealer, core->character().accent, [self] {
+                                                     if (!self)
+                                                         return;
+                                                     self->showChat();
+                                                     self->controller->bringToFront();
+                                                 });
+    connectWorkroom();
     applyVoiceHotkey();
     buildMenu();
     statusItem = std::make_unique<StatusItem>(*notifier, *revealer);
@@ -176,6 +186,16 @@ void AppShell::connectEngine() {
         if (self)
             self->showMenu(at);
     };
+}
+
+void AppShell::connectWorkroom() {
+    ChatBubbleView& bubble = controller->bubbleView();
+    connect(&bubble, &ChatBubbleView::openHistoryRequested, workroom.get(),
+            &WorkroomWindows::openHistory);
+    connect(&bubble, &ChatBubbleView::openAgentRequested, workroom.get(),
+            &WorkroomWindows::openAgent);
+    bubble.setWindowAvailable(WindowButton::history, true);
+    bubble.setWindowAvailable(WindowButton::agent, true);
 }
 
 void AppShell::applyVoiceHotkey() {
@@ -292,6 +312,9 @@ void AppShell::refreshMenu() {
     menu->addAction(controller->mascotVisible() ? QStringLiteral("マスコットを隠す")
                                                 : QStringLiteral("マスコットを表示する"),
                     this, &AppShell::toggleMascot);
+    menu->addAction(QStringLiteral("チャット履歴…"), workroom.get(), &WorkroomWindows::openHistory);
+    menu->addAction(QStringLiteral("資料作成エージェント…"), workroom.get(),
+                    &WorkroomWindows::openAgent);
     menu->addAction(QStringLiteral("接続…"), this, &AppShell::openConnections);
     menu->addAction(QStringLiteral("設定フォルダを開く"), this,
                     [this] { revealer->open(QUrl::fromLocalFile(paths.configDir())); });

@@ -30,6 +30,7 @@ class StatusItem;
 class VoiceHotkeyBinding;
 class VoiceInput;
 class WorkspaceAgent;
+class WorkroomWindows;
 
 // The desktop application: builds every long-lived object in order, wires them together, owns
 // the tray icon with its menu and the notifications, and keeps the process alive until the
@@ -68,6 +69,8 @@ private:
     // Reads the configuration and the keyring again and routes by them from the next request on.
     QCoro::Task<> applyConnections();
     void connectEngine();
+    // The bubble's history and agent buttons open the workroom's windows.
+    void connectWorkroom();
     void applyVoiceHotkey();
     void buildMenu();
     void refreshMenu();
@@ -88,6 +91,7 @@ private:
     std::unique_ptr<VoiceInput> voice;
     std::unique_ptr<MascotWindowController> controller;
     std::unique_ptr<WorkspaceAgent> agent;
+    std::unique_ptr<WorkroomWindows> workroom;
     std::unique_ptr<VoiceHotkeyBinding> voiceHotkey;
     std::unique_ptr<QMenu> menu;
     std::unique_ptr<StatusItem> statusItem;

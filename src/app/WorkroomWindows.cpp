@@ -1,0 +1,69 @@
+#include "app/WorkroomWindows.h"
+
+#include "conversation/MascotState.h"
+#include "history/ChatHistoryBrowser.h"
+#include "panels/AgentPanelView.h"
+#include "panels/ChatHistoryView.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace kiroa {
+
+namespace {
+
+void prepare(QWidget& window, const QString& title, QSize size) {
+    window.setWindowTitle(title);
+    window.resize(size);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        window.move(screen->availableGeometry().center() - QPoint(size.width(), size.height()) / 2);
+}
+
+void present(QWidget& window) {
+    window.show();
+    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.raise();
+    window.activateWindow();
+}
+
+}  // namespace
+
+WorkroomWindows::WorkroomWindows(MascotState& state, ChatLogStore& logStore, WorkspaceAgent& agent,
+                                 DialogService& dialogs, FileRevealer& revealer, QColor accent,
+                                 std::function<void()> showChat, QObject* parent)
+    : QObject(parent),
+      state(state),
+      logStore(logStore),
+      agent(agent),
+      dialogs(dialogs),
+      revealer(revealer),
+      accent(accent),
+      showChat(std::move(showChat)) {}
+
+WorkroomWindows::~WorkroomWindows() = default;
+
+void WorkroomWindows::openHistory() {
+    if (!history) {
+        browser = std::make_unique<ChatHistoryBrowser>(logStore);
+        history = std::make_unique<ChatHistoryView>(*browser, dialogs, revealer, accent);
+        history->onOpen = [this](const ChatSession& session) {
+            state.loadSession(session);
+            if (showChat)
+                showChat();
+        };
+        history->hasCurrentMessages = [this] { return !state.messages().isEmpty(); };
+        prepare(*history, QStringLiteral("Kiroa — チャット履歴"), QSize(680, 460));
+    }
+    browser->reload();
+    present(*history);
+}
+
+void WorkroomWindows::openAgent() {
+    if (!agentPanel) {
+        agentPanel = std::make_unique<AgentPanelView>(agent, dialogs, revealer, accent);
+        prepare(*agentPanel, QStringLiteral("Kiroa — 資料作成エージェント"), QSize(660, 460));
+    }
+    present(*agentPanel);
+}
+
+}  // namespace kiroa
