@@ -2,6 +2,7 @@
 
 #include "panels/PanelIcons.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -41,6 +42,12 @@ PanelSymbol kindSymbol(AgentLogEntry::Kind kind) {
 }
 
 }  // namespace
+
+QFont bodyRelativeFont(qreal points) {
+    QFont font = QApplication::font();
+    font.setPointSizeF(font.pointSizeF() * points / 13);
+    return font;
+}
 
 QColor AgentLogRow::kindColour(AgentLogEntry::Kind kind, QColor accent, const QPalette& palette) {
     switch (kind) {
@@ -106,8 +113,7 @@ AgentLogRow::AgentLogRow(const AgentLogEntry& entry, QColor accent, QWidget* par
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     const bool strong = kind == AgentLogEntry::Kind::user || kind == AgentLogEntry::Kind::final;
-    QFont font = text->font();
-    font.setPointSizeF(kind == AgentLogEntry::Kind::final ? 13 : 12);
+    QFont font = bodyRelativeFont(kind == AgentLogEntry::Kind::final ? 13 : 12);
     font.setWeight(strong ? QFont::Medium : QFont::Normal);
     text->setFont(font);
     if (kind == AgentLogEntry::Kind::thought) {
@@ -159,6 +165,7 @@ void TaskInput::fitHeight() {
     int lines = 0;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
         lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
+    setVerticalScrollBarPolicy(lines > 4 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     lines = std::clamp(lines, 1, 4);
     const int height = fontMetrics().lineSpacing() * lines +
                        2 * static_cast<int>(document()->documentMargin()) + 2 * frameWidth();

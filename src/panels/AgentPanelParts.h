@@ -8,6 +8,10 @@
 
 namespace kiroa {
 
+// The application font resized for a text drawn at `points` where body text is 13 points, so the
+// panel's proportions hold whatever size the desktop's font has.
+QFont bodyRelativeFont(qreal points);
+
 // One entry of the agent's log: the kind's symbol in its colour and the selectable text; a plan
 // sits on a faint purple card.
 class AgentLogRow final : public QFrame {

@@ -132,9 +132,7 @@ QWidget* AgentPanelView::buildLog() {
         QStringLiteral("やってほしい資料作成を下に入力してね。\n例: 「企画書のたたき台を作って」"),
         content);
     emptyLog->setObjectName(QStringLiteral("emptyLog"));
-    QFont font = emptyLog->font();
-    font.setPointSizeF(12);
-    emptyLog->setFont(font);
+    emptyLog->setFont(bodyRelativeFont(12));
     QPalette secondary = emptyLog->palette();
     secondary.setColor(QPalette::WindowText, secondary.color(QPalette::PlaceholderText));
     emptyLog->setPalette(secondary);
@@ -170,8 +168,7 @@ QWidget* AgentPanelView::buildFiles() {
     fileList->setTextElideMode(Qt::ElideMiddle);
     fileList->setUniformItemSizes(true);
     fileList->setSpacing(1);
-    QFont small = fileList->font();
-    small.setPointSizeF(11);
+    const QFont small = bodyRelativeFont(11);
     fileList->setFont(small);
     QPalette listPalette = fileList->palette();
     listPalette.setColor(QPalette::Base, listPalette.color(QPalette::Window));
