@@ -19,6 +19,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 namespace kiroa {
 
 namespace {
@@ -125,6 +127,30 @@ QToolButton* iconButton(PanelSymbol symbol, const QColor& colour, const QString&
     return button;
 }
 
+// A bold title over a line in the secondary colour, at the front of `header`; the scales are of
+// the window's font.
+std::pair<QLabel*, QLabel*> addTitles(QHBoxLayout& header, QWidget* parent, qreal titleScale,
+                                      qreal subtitleScale) {
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(0);
+    auto* title = new QLabel(parent);
+    QFont headline = title->font();
+    headline.setWeight(QFont::DemiBold);
+    headline.setPointSizeF(headline.pointSizeF() * titleScale);
+    title->setFont(headline);
+    auto* subtitle = new QLabel(parent);
+    QFont caption = subtitle->font();
+    caption.setPointSizeF(caption.pointSizeF() * subtitleScale);
+    subtitle->setFont(caption);
+    QPalette secondary = subtitle->palette();
+    secondary.setColor(QPalette::WindowText, secondaryText(secondary));
+    subtitle->setPalette(secondary);
+    titles->addWidget(title);
+    titles->addWidget(subtitle);
+    header.addLayout(titles, 1);
+    return {title, subtitle};
+}
+
 QLabel* placeholder(const QString& text, const QString& name, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
@@ -173,24 +199,10 @@ QWidget* ChatHistoryView::buildSidebar() {
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(12, 0, 8, 0);
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(0);
-    auto* heading = new QLabel(QStringLiteral("チャット履歴"), sidebar);
-    QFont headline = heading->font();
-    headline.setWeight(QFont::DemiBold);
-    headline.setPointSizeF(headline.pointSizeF() * 1.1);
-    heading->setFont(headline);
-    titles->addWidget(heading);
-    count = new QLabel(sidebar);
+    QLabel* heading = nullptr;
+    std::tie(heading, count) = addTitles(*header, sidebar, 1.1, 0.85);
+    heading->setText(QStringLiteral("チャット履歴"));
     count->setObjectName(QStringLiteral("sessionCount"));
-    QFont caption = count->font();
-    caption.setPointSizeF(caption.pointSizeF() * 0.85);
-    count->setFont(caption);
-    QPalette secondary = count->palette();
-    secondary.setColor(QPalette::WindowText, secondaryText(secondary));
-    count->setPalette(secondary);
-    titles->addWidget(count);
-    header->addLayout(titles, 1);
     const QColor ink = palette().color(QPalette::WindowText);
     QToolButton* reload = iconButton(PanelSymbol::reload, ink, QStringLiteral("再読み込み"),
                                      QStringLiteral("reloadButton"), sidebar);
@@ -242,22 +254,10 @@ QWidget* ChatHistoryView::buildDetail() {
     column->setSpacing(8);
     auto* header = new QHBoxLayout;
     header->setContentsMargins(14, 0, 10, 0);
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(0);
-    detailTitle = new QLabel(detail);
+    std::tie(detailTitle, detailSubtitle) = addTitles(*header, detail, 1, 1);
     detailTitle->setObjectName(QStringLiteral("detailTitle"));
-    QFont headline = detailTitle->font();
-    headline.setWeight(QFont::DemiBold);
-    detailTitle->setFont(headline);
     detailTitle->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    detailSubtitle = new QLabel(detail);
     detailSubtitle->setObjectName(QStringLiteral("detailSubtitle"));
-    QPalette secondary = detailSubtitle->palette();
-    secondary.setColor(QPalette::WindowText, secondaryText(secondary));
-    detailSubtitle->setPalette(secondary);
-    titles->addWidget(detailTitle);
-    titles->addWidget(detailSubtitle);
-    header->addLayout(titles, 1);
     auto* open = new QPushButton(panelIcon(PanelSymbol::openSession, accent),
                                  QStringLiteral("この会話を開く"), detail);
     open->setObjectName(QStringLiteral("openSessionButton"));

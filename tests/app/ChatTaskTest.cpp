@@ -1,3 +1,4 @@
+#include "GatewayScript.h"
 #include "support/RunTask.h"
 #include "support/TempHome.h"
 
@@ -13,41 +14,9 @@
 namespace kiroa {
 namespace {
 
-QByteArray json(const QJsonObject& object) {
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-
-// A scripted chat completion whose assistant message calls one tool.
-QJsonObject toolCallReply(const QString& name, const QJsonObject& arguments) {
-    const QJsonObject call{
-        {QStringLiteral("id"), QStringLiteral("call-1")},
-        {QStringLiteral("type"), QStringLiteral("function")},
-        {QStringLiteral("function"),
-         QJsonObject{{QStringLiteral("name"), name},
-                     {QStringLiteral("arguments"), QString::fromUtf8(json(arguments))}}},
-    };
-    const QJsonObject message{{QStringLiteral("role"), QStringLiteral("assistant")},
-                              {QStringLiteral("content"), QJsonValue()},
-                              {QStringLiteral("tool_calls"), QJsonArray{call}}};
-    return QJsonObject{
-        {QStringLiteral("body"),
-         QJsonObject{{QStringLiteral("choices"),
-                      QJsonArray{QJsonObject{{QStringLiteral("index"), 0},
-                                             {QStringLiteral("message"), message}}}}}}};
-}
-
-// A scripted chat completion with the mascot's structured reply.
-QJsonObject spokenReply(const QString& reply) {
-    const QJsonObject content{{QStringLiteral("reply"), reply},
-                              {QStringLiteral("emotion"), QStringLiteral("happy")}};
-    const QJsonObject message{{QStringLiteral("role"), QStringLiteral("assistant")},
-                              {QStringLiteral("content"), QString::fromUtf8(json(content))}};
-    return QJsonObject{
-        {QStringLiteral("body"),
-         QJsonObject{{QStringLiteral("choices"),
-                      QJsonArray{QJsonObject{{QStringLiteral("index"), 0},
-                                             {QStringLiteral("message"), message}}}}}}};
-}
+using test::json;
+using test::spokenReply;
+using test::toolCallReply;
 
 // `kiroa` with "KIROA_CHAT_TASK" in a temporary home, against the standalone scripted gateway.
 class ChatTask : public ::testing::Test {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GatewayScript.h"
 #include "support/ChildProcess.h"
 #include "support/RunTask.h"
 #include "support/TempHome.h"
@@ -17,10 +18,6 @@
 #include <memory>
 
 namespace kiroa::test {
-
-inline QByteArray json(const QJsonObject& object) {
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
 
 inline const QString chatPath = QStringLiteral("/v1/chat/completions");
 inline const QString transcriptionPath = QStringLiteral("/v1/audio/transcriptions");
@@ -149,18 +146,5 @@ protected:
     std::unique_ptr<test::ChildProcess> gateway;
     std::unique_ptr<test::ChildProcess> kiroa;
 };
-
-inline QJsonObject spokenReply(const QString& reply, const QString& emotion, int delayMs) {
-    const QJsonObject content{{QStringLiteral("reply"), reply},
-                              {QStringLiteral("emotion"), emotion}};
-    const QJsonObject message{{QStringLiteral("role"), QStringLiteral("assistant")},
-                              {QStringLiteral("content"), QString::fromUtf8(json(content))}};
-    return QJsonObject{
-        {QStringLiteral("delay_ms"), delayMs},
-        {QStringLiteral("body"),
-         QJsonObject{{QStringLiteral("choices"),
-                      QJsonArray{QJsonObject{{QStringLiteral("index"), 0},
-                                             {QStringLiteral("message"), message}}}}}}};
-}
 
 }  // namespace kiroa::test

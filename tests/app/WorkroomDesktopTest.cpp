@@ -12,35 +12,13 @@ namespace kiroa {
 namespace {
 
 using test::chatPath;
+using test::contentReply;
 using test::Desktop;
 using test::json;
+using test::toolCallReply;
 using test::waitUntil;
 
 const QString shots = QStringLiteral(KIROA_SCREENSHOT_DIR);
-
-QJsonObject chatReply(const QJsonObject& message) {
-    return {{QStringLiteral("body"),
-             QJsonObject{{QStringLiteral("choices"),
-                          QJsonArray{QJsonObject{{QStringLiteral("index"), 0},
-                                                 {QStringLiteral("message"), message}}}}}}};
-}
-
-QJsonObject contentReply(const QString& content) {
-    return chatReply({{QStringLiteral("role"), QStringLiteral("assistant")},
-                      {QStringLiteral("content"), content}});
-}
-
-QJsonObject toolCallReply(const QString& name, const QJsonObject& arguments) {
-    const QJsonObject call{
-        {QStringLiteral("id"), QStringLiteral("call-1")},
-        {QStringLiteral("type"), QStringLiteral("function")},
-        {QStringLiteral("function"),
-         QJsonObject{{QStringLiteral("name"), name},
-                     {QStringLiteral("arguments"), QString::fromUtf8(json(arguments))}}}};
-    return chatReply({{QStringLiteral("role"), QStringLiteral("assistant")},
-                      {QStringLiteral("content"), QJsonValue()},
-                      {QStringLiteral("tool_calls"), QJsonArray{call}}});
-}
 
 ChatSession pastSession(int day, const QString& question, const QString& answer) {
     const QDateTime at(QDate(2025, 3, day), QTime(10, 0), QTimeZone::utc());
