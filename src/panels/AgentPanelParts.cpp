@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -40,6 +41,35 @@ PanelSymbol kindSymbol(AgentLogEntry::Kind kind) {
     }
     return PanelSymbol::thought;
 }
+
+// A wrapped text that never changes: the height for each width is worked out once, since a long
+// text (a model's report of many pages) is slow to lay out and layouts ask again and again.
+class FixedWrappedText final : public QLabel {
+public:
+    FixedWrappedText(const QString& text, QWidget* parent) : QLabel(text, parent) {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+    }
+
+    int heightForWidth(int width) const override {
+        auto known = heights.constFind(width);
+        if (known != heights.cend())
+            return *known;
+        const int height = QLabel::heightForWidth(width);
+        heights.insert(width, height);
+        return height;
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            heights.clear();
+        QLabel::changeEvent(event);
+    }
+
+private:
+    mutable QHash<int, int> heights;
+};
 
 }  // namespace
 
@@ -106,10 +136,8 @@ AgentLogRow::AgentLogRow(const AgentLogEntry& entry, QColor accent, QWidget* par
                                  devicePixelRatioF()));
     row->addWidget(icon, 0, Qt::AlignTop);
 
-    auto* text = new QLabel(entry.text, this);
+    auto* text = new FixedWrappedText(entry.text, this);
     text->setObjectName(QStringLiteral("logText"));
-    text->setTextFormat(Qt::PlainText);
-    text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     const bool strong = kind == AgentLogEntry::Kind::user || kind == AgentLogEntry::Kind::final;

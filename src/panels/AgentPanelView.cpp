@@ -18,7 +18,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -139,6 +138,16 @@ QWidget* AgentPanelView::buildLog() {
     logRows->addWidget(emptyLog);
     logRows->addStretch(1);
     logArea->setWidget(content);
+    // New rows are laid out a moment after they are added: the slide follows the growing range
+    // until it arrives.
+    QScrollBar* bar = logArea->verticalScrollBar();
+    slide = new QPropertyAnimation(bar, "value", this);
+    slide->setDuration(250);
+    connect(slide, &QPropertyAnimation::finished, this, [this] { followEnd = false; });
+    connect(bar, &QScrollBar::rangeChanged, this, [this] {
+        if (followEnd)
+            slideToEnd();
+    });
     return logArea;
 }
 
@@ -314,14 +323,16 @@ void AgentPanelView::updateLog() {
     emptyLog->setVisible(log.isEmpty());
     if (log.isEmpty())
         return;
-    // Once the new rows are laid out, slide to the end.
-    QTimer::singleShot(0, this, [this] {
-        QScrollBar* bar = logArea->verticalScrollBar();
-        auto* slide = new QPropertyAnimation(bar, "value", this);
-        slide->setDuration(250);
-        slide->setEndValue(bar->maximum());
-        slide->start(QAbstractAnimation::DeleteWhenStopped);
-    });
+    followEnd = true;
+    slideToEnd();
+}
+
+void AgentPanelView::slideToEnd() {
+    QScrollBar* bar = logArea->verticalScrollBar();
+    slide->stop();
+    slide->setStartValue(bar->value());
+    slide->setEndValue(bar->maximum());
+    slide->start();
 }
 
 void AgentPanelView::updateFiles() {

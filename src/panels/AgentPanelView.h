@@ -7,6 +7,7 @@
 
 class QLabel;
 class QListWidget;
+class QPropertyAnimation;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
@@ -48,6 +49,7 @@ private:
     void updateLog();
     void updateFiles();
     void updateRunState();
+    void slideToEnd();
 
     WorkspaceAgent& agent;
     AgentPanelModel panel;
@@ -61,6 +63,9 @@ private:
     QLabel* emptyLog = nullptr;
     // How many log entries have rows.
     qsizetype shownEntries = 0;
+    QPropertyAnimation* slide = nullptr;
+    // The log grew and the slide to its end has not arrived yet.
+    bool followEnd = false;
     QStackedWidget* filePages = nullptr;
     QListWidget* fileList = nullptr;
     QWidget* progressRow = nullptr;

@@ -8,10 +8,13 @@
 #include "support/ScriptedDialogService.h"
 #include "support/ScriptedGateway.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -205,6 +208,35 @@ TEST_F(AgentPanelViewTest, StoppingARunShowsTheStopLineAsAWarningRow) {
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->text(), agent->log().last().text);
     EXPECT_TRUE(find<QPushButton>(u"runButton"_s)->isVisible());
+}
+
+TEST_F(AgentPanelViewTest, AHundredThousandCharacterReportScrollsAndStaysResponsive) {
+    chooseWorkspace();
+    gateway.enqueue(chatPath, ScriptedReply::chatContent(u"[\"書く\"]"_s));
+    gateway.setFallback(chatPath, ScriptedReply::chatContent(QString(100000, u'あ')));
+    type(u"長い報告を書いて"_s);
+    QElapsedTimer shown;
+    shown.start();
+    QTest::keyClick(input(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !agent->isRunning(); }, std::chrono::seconds(20)));
+    auto* area = find<QScrollArea>(u"logArea"_s);
+    ASSERT_TRUE(waitUntil([&] {
+        return area->verticalScrollBar()->maximum() > 1000 &&
+               area->verticalScrollBar()->value() == area->verticalScrollBar()->maximum();
+    })) << area->verticalScrollBar()->value()
+        << " of " << area->verticalScrollBar()->maximum() << " after " << shown.elapsed() << " ms";
+    const qint64 elapsed = shown.elapsed();
+    std::printf("a 100000-character log row laid out and scrolled to in %lld ms\n",
+                static_cast<long long>(elapsed));
+    EXPECT_LT(elapsed, 3000);
+    // A second resize lays the row out again without a stall.
+    QElapsedTimer relayout;
+    relayout.start();
+    view->resize(900, 600);
+    QCoreApplication::processEvents();
+    std::printf("relaid out at a new width in %lld ms\n",
+                static_cast<long long>(relayout.elapsed()));
+    EXPECT_LT(relayout.elapsed(), 1000);
 }
 
 TEST(AgentPanelShots, EmptyInLightAndDark) {
