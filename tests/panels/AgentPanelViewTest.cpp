@@ -3,6 +3,7 @@
 #include "agent/WorkspaceFolder.h"
 #include "llm/ModelRouter.h"
 #include "panels/AgentPanelView.h"
+#include "panels/PanelIcons.h"
 #include "support/FakePlatform.h"
 #include "support/RunTask.h"
 #include "support/ScriptedDialogService.h"
@@ -179,6 +180,15 @@ TEST_F(AgentPanelViewTest, ARunShowsItsLogAndTheFileItWroteWhichOpens) {
     EXPECT_TRUE(kinds.contains(u"tool"_s));
     EXPECT_EQ(kinds.last(), u"final"_s);
     EXPECT_FALSE(find<QWidget>(u"progressRow"_s)->isVisible());
+    // The plan sits on a faint purple card.
+    for (QFrame* row : view->findChildren<QFrame*>(u"logRow"_s)) {
+        if (row->property("kind") != u"plan"_s)
+            continue;
+        const QColor card = row->grab().toImage().pixelColor(3, row->height() / 2);
+        const QColor window = view->palette().color(QPalette::Window);
+        EXPECT_NE(card, window);
+        EXPECT_GT(card.blue(), card.green());
+    }
     ASSERT_EQ(fileList()->count(), 1);
     EXPECT_EQ(fileList()->item(0)->text(), u"menu/spring.md"_s);
     emit fileList()->itemClicked(fileList()->item(0));
@@ -207,6 +217,8 @@ TEST_F(AgentPanelViewTest, StoppingARunShowsTheStopLineAsAWarningRow) {
     auto* text = rows.last()->findChild<QLabel*>(u"logText"_s);
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->text(), agent->log().last().text);
+    EXPECT_EQ(rows.last()->findChild<QLabel*>(u"logIcon"_s)->property("symbol").toInt(),
+              static_cast<int>(PanelSymbol::warning));
     EXPECT_TRUE(find<QPushButton>(u"runButton"_s)->isVisible());
 }
 

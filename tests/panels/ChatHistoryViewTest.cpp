@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -186,7 +187,11 @@ TEST_F(ChatHistoryViewTest, DeletingTheSelectedSessionSelectsTheNewestAndOthersK
     clickRow(1);
     store.save(newest);
     dialogs.alertAnswers = {0};
-    view.confirmDelete(middle.id);
+    emit list()->customContextMenuRequested(list()->visualItemRect(list()->item(1)).center());
+    auto* menu = view.findChild<QMenu*>(u"sessionMenu"_s);
+    ASSERT_NE(menu, nullptr);
+    menu->findChild<QAction*>(u"deleteSessionAction"_s)->trigger();
+    menu->close();
     settle();
     EXPECT_EQ(listedIds(list()), (QList<QUuid>{newest.id, old.id}));
     EXPECT_EQ(browser.selectedId(), old.id);
