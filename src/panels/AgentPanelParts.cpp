@@ -145,9 +145,7 @@ AgentLogRow::AgentLogRow(const AgentLogEntry& entry, QColor accent, QWidget* par
     font.setWeight(strong ? QFont::Medium : QFont::Normal);
     text->setFont(font);
     if (kind == AgentLogEntry::Kind::thought) {
-        QPalette secondary = text->palette();
-        secondary.setColor(QPalette::WindowText, secondary.color(QPalette::PlaceholderText));
-        text->setPalette(secondary);
+        text->setForegroundRole(QPalette::PlaceholderText);
     }
     row->addWidget(text, 1);
 }

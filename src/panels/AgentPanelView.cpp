@@ -36,11 +36,18 @@ QFrame* divider(QFrame::Shape shape, QWidget* parent) {
     return line;
 }
 
-void setCaption(QLabel* label, const QColor& colour) {
+// The caption font, in the secondary text colour of the desktop's theme.
+void setCaption(QLabel* label, QPalette::ColorRole role = QPalette::PlaceholderText) {
     QFont font = QApplication::font(label);
     font.setPointSizeF(font.pointSizeF() * 0.85);
     label->setFont(font);
-    QPalette palette = label->palette();
+    label->setForegroundRole(role);
+}
+
+// The caption font in a colour of its own.
+void setCaption(QLabel* label, const QColor& colour) {
+    setCaption(label, QPalette::WindowText);
+    QPalette palette;
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
 }
@@ -132,9 +139,7 @@ QWidget* AgentPanelView::buildLog() {
         content);
     emptyLog->setObjectName(QStringLiteral("emptyLog"));
     emptyLog->setFont(bodyRelativeFont(12));
-    QPalette secondary = emptyLog->palette();
-    secondary.setColor(QPalette::WindowText, secondary.color(QPalette::PlaceholderText));
-    emptyLog->setPalette(secondary);
+    emptyLog->setForegroundRole(QPalette::PlaceholderText);
     logRows->addWidget(emptyLog);
     logRows->addStretch(1);
     logArea->setWidget(content);
@@ -160,7 +165,7 @@ QWidget* AgentPanelView::buildFiles() {
     auto* header = new QHBoxLayout;
     header->setContentsMargins(10, 0, 6, 0);
     auto* title = new QLabel(QStringLiteral("ファイル"), side);
-    setCaption(title, palette().color(QPalette::WindowText));
+    setCaption(title, QPalette::WindowText);
     header->addWidget(title, 1);
     auto* refresh = new QToolButton(side);
     refresh->setObjectName(QStringLiteral("refreshFilesButton"));
@@ -179,9 +184,7 @@ QWidget* AgentPanelView::buildFiles() {
     fileList->setSpacing(1);
     const QFont small = bodyRelativeFont(11);
     fileList->setFont(small);
-    QPalette listPalette = fileList->palette();
-    listPalette.setColor(QPalette::Base, listPalette.color(QPalette::Window));
-    fileList->setPalette(listPalette);
+    fileList->viewport()->setBackgroundRole(QPalette::Window);
     connect(fileList, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         revealer.open(QUrl::fromLocalFile(panel.filePath(item->text())));
     });
@@ -190,11 +193,7 @@ QWidget* AgentPanelView::buildFiles() {
     none->setObjectName(QStringLiteral("noFiles"));
     none->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     none->setContentsMargins(10, 4, 10, 0);
-    QPalette tertiary = none->palette();
-    QColor faint = tertiary.color(QPalette::PlaceholderText);
-    faint.setAlphaF(0.7);
-    tertiary.setColor(QPalette::WindowText, faint);
-    none->setPalette(tertiary);
+    none->setForegroundRole(QPalette::PlaceholderText);
     none->setFont(small);
     filePages->addWidget(none);
     column->addWidget(filePages, 1);
@@ -218,7 +217,7 @@ QWidget* AgentPanelView::buildBottom() {
     progressLine->addWidget(spinner);
     progress = new QLabel(progressRow);
     progress->setObjectName(QStringLiteral("progressText"));
-    setCaption(progress, palette().color(QPalette::PlaceholderText));
+    setCaption(progress);
     progressLine->addWidget(progress, 1);
     column->addWidget(progressRow);
 
@@ -294,7 +293,8 @@ void AgentPanelView::showEvent(QShowEvent* event) {
 void AgentPanelView::updateWorkspace() {
     const std::optional<QString>& folder = agent.workspace();
     if (folder) {
-        setCaption(workspaceName, palette().color(QPalette::PlaceholderText));
+        workspaceName->setPalette(QPalette());
+        setCaption(workspaceName);
         const QString name = QFileInfo(*folder).fileName();
         workspaceName->setText(workspaceName->fontMetrics().elidedText(
             name.isEmpty() ? *folder : name, Qt::ElideMiddle, 220));

@@ -30,10 +30,6 @@ constexpr int idRole = Qt::UserRole + 1;
 const QString markScheme = QStringLiteral("mark");
 const QString artifactScheme = QStringLiteral("artifact");
 
-QColor secondaryText(const QPalette& palette) {
-    return palette.color(QPalette::PlaceholderText);
-}
-
 // A session row: its title over its subtitle in the secondary colour.
 class SessionDelegate final : public QStyledItemDelegate {
 public:
@@ -64,7 +60,7 @@ public:
                                                         Qt::ElideRight, area.width()));
         painter->setFont(option.font);
         painter->setPen(selected ? option.palette.color(QPalette::HighlightedText)
-                                 : secondaryText(option.palette));
+                                 : option.palette.color(QPalette::PlaceholderText));
         painter->drawText(QRect(area.left(), area.top() + line + 2, area.width(), line),
                           Qt::AlignLeft | Qt::AlignVCenter, index.data(subtitleRole).toString());
         painter->restore();
@@ -142,9 +138,7 @@ std::pair<QLabel*, QLabel*> addTitles(QHBoxLayout& header, QWidget* parent, qrea
     QFont caption = subtitle->font();
     caption.setPointSizeF(caption.pointSizeF() * subtitleScale);
     subtitle->setFont(caption);
-    QPalette secondary = subtitle->palette();
-    secondary.setColor(QPalette::WindowText, secondaryText(secondary));
-    subtitle->setPalette(secondary);
+    subtitle->setForegroundRole(QPalette::PlaceholderText);
     titles->addWidget(title);
     titles->addWidget(subtitle);
     header.addLayout(titles, 1);
@@ -156,9 +150,7 @@ QLabel* placeholder(const QString& text, const QString& name, QWidget* parent) {
     label->setObjectName(name);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, secondaryText(palette));
-    label->setPalette(palette);
+    label->setForegroundRole(QPalette::PlaceholderText);
     return label;
 }
 
@@ -227,9 +219,7 @@ QWidget* ChatHistoryView::buildSidebar() {
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setUniformItemSizes(true);
     list->setContextMenuPolicy(Qt::CustomContextMenu);
-    QPalette sidebarPalette = list->palette();
-    sidebarPalette.setColor(QPalette::Base, sidebarPalette.color(QPalette::Window));
-    list->setPalette(sidebarPalette);
+    list->viewport()->setBackgroundRole(QPalette::Window);
     connect(list, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
         this->browser.select(item ? std::optional<QUuid>(item->data(idRole).toUuid())
                                   : std::nullopt);
@@ -282,9 +272,7 @@ QWidget* ChatHistoryView::buildDetail() {
     transcript->setFrameShape(QFrame::NoFrame);
     transcript->setOpenLinks(false);
     transcript->document()->setDocumentMargin(14);
-    QPalette transcriptPalette = transcript->palette();
-    transcriptPalette.setColor(QPalette::Base, transcriptPalette.color(QPalette::Window));
-    transcript->setPalette(transcriptPalette);
+    transcript->viewport()->setBackgroundRole(QPalette::Window);
     connect(transcript, &QTextBrowser::anchorClicked, this, &ChatHistoryView::artifactClicked);
     column->addWidget(transcript, 1);
     detailPages->addWidget(detail);

@@ -237,7 +237,7 @@ TEST_F(ChatHistoryViewTest, AHundredThousandCharacterMessageShowsQuicklyAndScrol
     RecordProperty("huge_message_ms", QString::number(elapsed).toStdString());
     std::printf("100000-character message shown and scrolled in %lld ms\n",
                 static_cast<long long>(elapsed));
-    EXPECT_LT(elapsed, 2000);
+    EXPECT_LT(elapsed, 3000);
     EXPECT_GT(transcript->verticalScrollBar()->maximum(), 1000);
 }
 

@@ -29,6 +29,9 @@ inline QPalette darkPalette() {
     dark.setColor(QPalette::Mid, QColor(0x48, 0x48, 0x4c));
     dark.setColor(QPalette::Dark, QColor(0x18, 0x18, 0x1a));
     dark.setColor(QPalette::Light, QColor(0x55, 0x55, 0x5a));
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        dark.setColor(QPalette::Disabled, role, QColor(0x77, 0x77, 0x7c));
     return dark;
 }
 
