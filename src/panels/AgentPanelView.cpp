@@ -272,7 +272,8 @@ void AgentPanelView::chooseFolder() {
         window(),
         QStringLiteral(
             "エージェントが資料を作成するフォルダを選んでください（新規フォルダも作成できます）"),
-        start, this, [this](const std::optional<QString>& folder) {
+        QStringLiteral("このフォルダで作業"), start, this,
+        [this](const std::optional<QString>& folder) {
             if (!folder)
                 return;
             agent.setWorkspace(*folder);

@@ -30,9 +30,12 @@ void QtDialogService::ask(QWidget* parent, const Alert& alert, QObject* context,
 }
 
 void QtDialogService::chooseFolder(QWidget* parent, const QString& title,
-                                   const QString& startFolder, QObject* context,
+                                   const QString& acceptLabel, const QString& startFolder,
+                                   QObject* context,
                                    std::function<void(std::optional<QString>)> chosen) {
     auto* dialog = new QFileDialog(parent, title, startFolder);
+    if (!acceptLabel.isEmpty())
+        dialog->setLabelText(QFileDialog::Accept, acceptLabel);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(QStringLiteral("folderChooser"));
     dialog->setFileMode(QFileDialog::Directory);

@@ -32,10 +32,11 @@ public:
     virtual void ask(QWidget* parent, const Alert& alert, QObject* context,
                      std::function<void(int)> answered) = 0;
 
-    // The desktop's folder chooser, opened at `startFolder`; `chosen` gets the folder, or
-    // nothing when the user cancels.
-    virtual void chooseFolder(QWidget* parent, const QString& title, const QString& startFolder,
-                              QObject* context,
+    // The desktop's folder chooser, opened at `startFolder`, its confirm button labelled
+    // `acceptLabel` (the desktop's own word when empty); `chosen` gets the folder, or nothing
+    // when the user cancels.
+    virtual void chooseFolder(QWidget* parent, const QString& title, const QString& acceptLabel,
+                              const QString& startFolder, QObject* context,
                               std::function<void(std::optional<QString>)> chosen) = 0;
 };
 
@@ -45,8 +46,8 @@ class QtDialogService final : public DialogService {
 public:
     void ask(QWidget* parent, const Alert& alert, QObject* context,
              std::function<void(int)> answered) override;
-    void chooseFolder(QWidget* parent, const QString& title, const QString& startFolder,
-                      QObject* context,
+    void chooseFolder(QWidget* parent, const QString& title, const QString& acceptLabel,
+                      const QString& startFolder, QObject* context,
                       std::function<void(std::optional<QString>)> chosen) override;
 };
 

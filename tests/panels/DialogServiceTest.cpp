@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QTest>
 
@@ -73,6 +75,28 @@ TEST(QtDialogService, NoAnswerReachesAContextThatIsGone) {
     EXPECT_FALSE(answered);
 }
 
+TEST(QtDialogService, TheFolderChooserPicksFoldersUnderItsOwnConfirmLabel) {
+    QtDialogService dialogs;
+    QObject context;
+    std::optional<std::optional<QString>> answer;
+    dialogs.chooseFolder(nullptr, u"作業フォルダを選んでください"_s, u"このフォルダで作業"_s,
+                         QDir::tempPath(), &context,
+                         [&](std::optional<QString> folder) { answer = folder; });
+    EXPECT_FALSE(answer) << "the chooser returns before the user chooses";
+    QFileDialog* chooser = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible())
+            chooser = dialog;
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->windowTitle(), u"作業フォルダを選んでください"_s);
+    EXPECT_EQ(chooser->labelText(QFileDialog::Accept), u"このフォルダで作業"_s);
+    EXPECT_EQ(chooser->fileMode(), QFileDialog::Directory);
+
+    chooser->reject();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(*answer, std::nullopt) << "cancelling chooses nothing";
+}
+
 TEST(ScriptedDialogService, AnswersLaterInTheOrderScripted) {
     test::ScriptedDialogService dialogs;
     dialogs.alertAnswers = {0};
@@ -81,7 +105,7 @@ TEST(ScriptedDialogService, AnswersLaterInTheOrderScripted) {
     std::optional<int> answer;
     bool chooserAnswered = false;
     dialogs.ask(nullptr, deleteAll, &context, [&](int choice) { answer = choice; });
-    dialogs.chooseFolder(nullptr, u"作業フォルダ"_s, {}, &context,
+    dialogs.chooseFolder(nullptr, u"作業フォルダ"_s, {}, {}, &context,
                          [&](std::optional<QString> folder) {
                              chooserAnswered = true;
                              EXPECT_FALSE(folder);

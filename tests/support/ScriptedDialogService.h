@@ -19,6 +19,7 @@ public:
     QList<std::optional<QString>> folderAnswers;
     QList<Alert> asked;
     QStringList folderTitles;
+    QStringList folderAcceptLabels;
 
     void ask(QWidget*, const Alert& alert, QObject* context,
              std::function<void(int)> answered) override {
@@ -33,9 +34,11 @@ public:
             Qt::QueuedConnection);
     }
 
-    void chooseFolder(QWidget*, const QString& title, const QString&, QObject* context,
+    void chooseFolder(QWidget*, const QString& title, const QString& acceptLabel, const QString&,
+                      QObject* context,
                       std::function<void(std::optional<QString>)> chosen) override {
         folderTitles.append(title);
+        folderAcceptLabels.append(acceptLabel);
         std::optional<QString> folder;
         if (folderAnswers.isEmpty())
             ADD_FAILURE() << "unexpected folder chooser: " << title.toStdString();
