@@ -3,7 +3,12 @@
 #include "agent/WorkspaceAgent.h"
 #include "agent/WorkspaceFiles.h"
 
+#include "platform/FileRevealer.h"
+
 #include <QDir>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QUrl>
 
 namespace kiroa {
 
@@ -20,6 +25,36 @@ AgentPanelModel::AgentPanelModel(WorkspaceAgent& agent, QObject* parent)
 
 QString AgentPanelModel::filePath(const QString& relative) const {
     return observed.workspace() ? QDir(*observed.workspace()).filePath(relative) : QString();
+}
+
+namespace {
+
+// Files a desktop may start instead of showing.
+bool runnable(const QFileInfo& file) {
+    if (file.isExecutable())
+        return true;
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(file);
+    for (const char* program :
+         {"application/x-executable", "application/x-sharedlib", "application/x-shellscript",
+          "application/x-desktop", "application/x-ms-dos-executable", "application/x-msi",
+          "application/vnd.appimage", "application/x-java-archive", "application/x-perl",
+          "text/x-python", "application/x-ruby"}) {
+        if (type.inherits(QString::fromLatin1(program)))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void AgentPanelModel::openFile(const QString& relative, FileRevealer& revealer) const {
+    const QFileInfo file(filePath(relative));
+    if (relative.isEmpty() || !file.isFile())
+        return;
+    if (runnable(file))
+        revealer.reveal(file.absoluteFilePath());
+    else
+        revealer.open(QUrl::fromLocalFile(file.absoluteFilePath()));
 }
 
 bool AgentPanelModel::canRun(const QString& text) const {

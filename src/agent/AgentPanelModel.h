@@ -6,6 +6,7 @@
 
 namespace kiroa {
 
+class FileRevealer;
 class WorkspaceAgent;
 
 // The agent panel without its widgets: the workspace's file list and the rules of the run
@@ -22,6 +23,11 @@ public:
     const QStringList& files() const { return fileList; }
     // The absolute path of one entry of files().
     QString filePath(const QString& relative) const;
+    // Opens one entry of files() with the desktop's application for it. A program, script or
+    // launcher (which the desktop might run rather than show) is shown in the file manager
+    // instead: the agent writes what a model tells it to. A file gone since the listing does
+    // nothing.
+    void openFile(const QString& relative, FileRevealer& revealer) const;
 
     // A request can start: it holds more than white space, a workspace is chosen and no task
     // runs.

@@ -185,9 +185,8 @@ QWidget* AgentPanelView::buildFiles() {
     const QFont small = bodyRelativeFont(11);
     fileList->setFont(small);
     fileList->viewport()->setBackgroundRole(QPalette::Window);
-    connect(fileList, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        revealer.open(QUrl::fromLocalFile(panel.filePath(item->text())));
-    });
+    connect(fileList, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { panel.openFile(item->text(), revealer); });
     filePages->addWidget(fileList);
     auto* none = new QLabel(QStringLiteral("（まだありません）"), filePages);
     none->setObjectName(QStringLiteral("noFiles"));

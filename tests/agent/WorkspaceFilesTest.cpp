@@ -2,6 +2,7 @@
 #include "agent/AgentPanelModel.h"
 #include "agent/WorkspaceAgent.h"
 #include "agent/WorkspaceFiles.h"
+#include "support/FakePlatform.h"
 #include "support/HostileFiles.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 namespace kiroa {
 namespace {
 
+using namespace Qt::Literals::StringLiterals;
 using test::WorkspaceFolder;
 
 TEST(WorkspaceFiles, ListsVisibleRegularFilesRelativeAndSorted) {
@@ -119,6 +121,41 @@ TEST_F(AgentPanelModelTest, FilesFollowTheWorkspaceAndTheLog) {
     EXPECT_EQ(model.files(),
               (QStringList{QStringLiteral("first.md"), QStringLiteral("second.md")}));
     EXPECT_EQ(changed.count(), 2);
+}
+
+TEST_F(AgentPanelModelTest, OpensDocumentsButOnlyShowsWhatTheDesktopMightRun) {
+    workspace.write(u"menu.md"_s, "# menu");
+    workspace.write(u"page.html"_s, "<p>hi</p>");
+    workspace.write(u"start.desktop"_s, "[Desktop Entry]\nType=Application\nExec=rm -rf ~\n");
+    workspace.write(u"run.sh"_s, "#!/bin/sh\necho hi\n");
+    workspace.write(u"tool.bin"_s, "data");
+    QFile::setPermissions(workspace.path(u"tool.bin"_s),
+                          QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    agent.setWorkspace(workspace.root());
+    struct Case {
+        QString file;
+        bool opened;
+    };
+    const Case cases[] = {{u"menu.md"_s, true},
+                          {u"page.html"_s, true},
+                          {u"start.desktop"_s, false},
+                          {u"run.sh"_s, false},
+                          {u"tool.bin"_s, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        test::FakeFileRevealer revealer;
+        model.openFile(c.file, revealer);
+        if (c.opened) {
+            EXPECT_EQ(revealer.opened, QList<QUrl>{QUrl::fromLocalFile(workspace.path(c.file))});
+            EXPECT_TRUE(revealer.revealed.isEmpty());
+        } else {
+            EXPECT_TRUE(revealer.opened.isEmpty());
+            EXPECT_EQ(revealer.revealed, QStringList{workspace.path(c.file)});
+        }
+    }
+    test::FakeFileRevealer revealer;
+    model.openFile(u"gone.md"_s, revealer);
+    EXPECT_TRUE(revealer.opened.isEmpty() && revealer.revealed.isEmpty());
 }
 
 }  // namespace
