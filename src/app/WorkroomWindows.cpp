@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShortcut>
 
 namespace kiroa {
 
@@ -14,6 +15,8 @@ namespace {
 
 void prepare(QWidget& window, const QString& title, QSize size) {
     window.setWindowTitle(title);
+    auto* close = new QShortcut(QKeySequence::Close, &window);
+    QObject::connect(close, &QShortcut::activated, &window, &QWidget::close);
     window.resize(size);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         window.move(screen->availableGeometry().center() - QPoint(size.width(), size.height()) / 2);

@@ -115,6 +115,7 @@ QWidget* AgentPanelView::buildTopBar() {
     openWorkspace->setObjectName(QStringLiteral("openWorkspaceButton"));
     openWorkspace->setIcon(panelIcon(PanelSymbol::folder, palette().color(QPalette::WindowText)));
     openWorkspace->setToolTip(QStringLiteral("ファイルマネージャ で開く"));
+    openWorkspace->setAccessibleName(openWorkspace->toolTip());
     openWorkspace->setAutoRaise(true);
     connect(openWorkspace, &QToolButton::clicked, this, [this] {
         if (this->agent.workspace())

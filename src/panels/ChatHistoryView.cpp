@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTextBrowser>
@@ -119,6 +120,7 @@ QToolButton* iconButton(PanelSymbol symbol, const QColor& colour, const QString&
     button->setObjectName(name);
     button->setIcon(panelIcon(symbol, colour));
     button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
     button->setAutoRaise(true);
     return button;
 }
@@ -226,6 +228,16 @@ QWidget* ChatHistoryView::buildSidebar() {
     });
     connect(list, &QListWidget::customContextMenuRequested, this,
             &ChatHistoryView::showContextMenu);
+    // A double click or Return continues the conversation, Delete removes it; both ask first
+    // as the buttons do.
+    connect(list, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem* item) { openSession(item->data(idRole).toUuid()); });
+    auto* remove = new QShortcut(QKeySequence::Delete, list);
+    remove->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(remove, &QShortcut::activated, this, [this] {
+        if (QListWidgetItem* item = list->currentItem())
+            confirmDelete(item->data(idRole).toUuid());
+    });
     listPages->addWidget(list);
     listPages->addWidget(placeholder(QStringLiteral("まだ会話ログがありません"),
                                      QStringLiteral("emptyHistory"), listPages));

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QTest>
 #include <QTextBrowser>
 #include <QTimeZone>
 #include <QToolButton>
@@ -132,6 +133,23 @@ TEST_F(ChatHistoryViewTest, OpensAtOnceWhenTheLiveChatIsEmptyAndAsksOtherwise) {
     EXPECT_EQ(dialogs.asked[0].informativeText, u"今の会話は履歴に保存されます。"_s);
     EXPECT_EQ(dialogs.asked[0].buttons, (QStringList{u"切り替える"_s, u"キャンセル"_s}));
     EXPECT_EQ(opened.size(), 2);
+}
+
+TEST_F(ChatHistoryViewTest, ReturnOnARowOpensItAndDeleteAsksToRemoveIt) {
+    view.activateWindow();
+    list()->setFocus();
+    clickRow(2);
+    QTest::keyClick(list(), Qt::Key_Return);
+    settle();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].id, old.id);
+
+    dialogs.alertAnswers = {0};
+    QTest::keyClick(list(), Qt::Key_Delete);
+    settle();
+    ASSERT_EQ(dialogs.asked.size(), 1);
+    EXPECT_EQ(dialogs.asked[0].text, u"この会話を削除しますか？"_s);
+    EXPECT_EQ(listedIds(list()), (QList<QUuid>{newest.id, middle.id}));
 }
 
 TEST_F(ChatHistoryViewTest, CancelInAnyAlertLeavesFilesListAndSelectionUnchanged) {
