@@ -310,20 +310,15 @@ void AgentPanelView::updateWorkspace() {
 }
 
 void AgentPanelView::updateLog() {
+    // The agent's log only grows: rows are added for the new entries.
     const QList<AgentLogEntry>& log = agent.log();
-    // The log only grows while the panel lives; anything else is drawn anew.
-    if (log.size() < shownEntries) {
-        while (logRows->count() > 2)
-            delete logRows->takeAt(1)->widget();
-        shownEntries = 0;
-    }
+    emptyLog->setVisible(log.isEmpty());
+    if (log.size() == shownEntries)
+        return;
     QWidget* content = logArea->widget();
     for (; shownEntries < log.size(); ++shownEntries)
         logRows->insertWidget(logRows->count() - 1,
                               new AgentLogRow(log.at(shownEntries), accent, content));
-    emptyLog->setVisible(log.isEmpty());
-    if (log.isEmpty())
-        return;
     followEnd = true;
     slideToEnd();
 }

@@ -106,8 +106,8 @@ QString transcriptHtml(const ChatSession& session) {
             html += QStringLiteral(
                         "<br><a href=\"artifact:%1\"><img src=\"mark:doc\" "
                         "width=\"11\" height=\"11\"> %2</a>")
-                        .arg(i)
-                        .arg(QFileInfo(*message.artifactPath).fileName().toHtmlEscaped());
+                        .arg(QString::number(i),
+                             QFileInfo(*message.artifactPath).fileName().toHtmlEscaped());
         }
         html += QStringLiteral("</td></tr></table>");
     }
