@@ -87,7 +87,7 @@ protected:
     test::FakeFileRevealer revealer;
     ChatHistoryView view{browser, dialogs, revealer, accent};
     ChatSession old = conversation(1, {u"むかしの話"_s, u"なつかしいね"_s});
-    ChatSession middle = conversation(2, {u"企画書を作って\n短めで"_s, u"できたよ"_s},
+    ChatSession middle = conversation(2, {u"企画書を作って\n短めで"_s, u"できたよ <b>&amp;</b>"_s},
                                       u"/home/u/Kiroa/企画書.html"_s);
     ChatSession newest = conversation(3, {u"こんにちは"_s});
     QList<ChatSession> opened;
@@ -109,6 +109,8 @@ TEST_F(ChatHistoryViewTest, ListsSessionsNewestFirstAndShowsTheSelectedOne) {
     EXPECT_TRUE(transcript->isVisible());
     EXPECT_TRUE(transcript->toPlainText().contains(u"企画書を作って\n短めで"_s));
     EXPECT_TRUE(transcript->toPlainText().contains(u"企画書.html"_s));
+    EXPECT_TRUE(transcript->toPlainText().contains(u"できたよ <b>&amp;</b>"_s))
+        << "message text is shown as typed, never read as markup";
 
     // The link reveals the file the conversation made.
     emit transcript->anchorClicked(QUrl(u"artifact:1"_s));
