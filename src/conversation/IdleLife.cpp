@@ -11,18 +11,10 @@
 #include "support/RandomSource.h"
 #include "support/Scheduler.h"
 
-#include <chrono>
-
 namespace kiroa {
 namespace {
 
-using std::chrono::milliseconds;
-
 constexpr double quietSeconds = 300.0;
-
-milliseconds randomInterval(RandomSource& random, double lowSeconds, double highSeconds) {
-    return milliseconds(qRound64(random.uniform(lowSeconds, highSeconds) * 1000.0));
-}
 
 double secondsBetween(const QDateTime& from, const QDateTime& to) {
     return double(from.msecsTo(to)) / 1000.0;
@@ -83,7 +75,7 @@ void IdleLife::noteInteraction() {
 
 void IdleLife::armIdleTimer() {
     m_idleTimer =
-        m_scheduler.start(randomInterval(m_random, 6.0, 14.0), false, [this] { idleTick(); });
+        m_scheduler.start(randomDelay(m_random, 6.0, 14.0), false, [this] { idleTick(); });
 }
 
 void IdleLife::idleTick() {

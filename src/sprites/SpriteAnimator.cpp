@@ -22,10 +22,6 @@ milliseconds secondsToMs(double seconds) {
     return milliseconds(qRound64(seconds * 1000.0));
 }
 
-milliseconds randomInterval(RandomSource& random, double lowSeconds, double highSeconds) {
-    return secondsToMs(random.uniform(lowSeconds, highSeconds));
-}
-
 }  // namespace
 
 SpriteAnimator::SpriteAnimator(ExpressionStore& store, RandomSource& random, Scheduler& scheduler,
@@ -140,12 +136,12 @@ void SpriteAnimator::talkTick() {
 
 void SpriteAnimator::armBlinkTimer() {
     m_blinkTimer =
-        m_scheduler.start(randomInterval(m_random, 2.6, 6.5), false, [this] { blinkTick(); });
+        m_scheduler.start(randomDelay(m_random, 2.6, 6.5), false, [this] { blinkTick(); });
 }
 
 void SpriteAnimator::armMotionTimer() {
     m_motionTimer =
-        m_scheduler.start(randomInterval(m_random, 3.5, 7.5), false, [this] { motionTick(); });
+        m_scheduler.start(randomDelay(m_random, 3.5, 7.5), false, [this] { motionTick(); });
 }
 
 void SpriteAnimator::showIfCurrent(int token, const QImage& frame) {
