@@ -7,7 +7,6 @@
 #include "mascot/BubbleViewState.h"
 #include "mascot/MessageRow.h"
 #include "mascot/MicButton.h"
-#include "persona/MascotCharacter.h"
 #include "platform/FileRevealer.h"
 #include "voice/VoiceInput.h"
 
