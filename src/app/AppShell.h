@@ -19,7 +19,7 @@ class ConnectionsEditor;
 class DialogService;
 class FileRevealer;
 class MascotCore;
-class MascotState;
+class Conversation;
 class MascotWindowController;
 class MotionPreference;
 class Notifier;
@@ -59,7 +59,8 @@ public:
     // The 接続 page in its own small window.
     void openConnections();
 
-    MascotState* engine() const { return state; }
+    // The conversation of the core, once it is built.
+    Conversation* conversation() const;
     MascotWindowController* windows() const { return controller.get(); }
 
 private:
@@ -83,8 +84,6 @@ private:
     std::unique_ptr<Notifier> notifier;
     std::unique_ptr<DialogService> dialogs;
     std::unique_ptr<MascotCore> core;
-    // The engine of `core`, once it is built.
-    MascotState* state = nullptr;
     std::unique_ptr<VoiceInput> voice;
     std::unique_ptr<MascotWindowController> controller;
     std::unique_ptr<WorkspaceAgent> agent;

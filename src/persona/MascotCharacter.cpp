@@ -103,8 +103,12 @@ QList<MascotCharacter> MascotCharacter::available(const QString& bundleRoot) {
     return characters;
 }
 
+QString MascotCharacter::personaName(const AppConfig& config) const {
+    return config.personaName.value_or(defaultName);
+}
+
 QString personaNameFor(const AppConfig& config) {
-    return config.personaName.value_or(MascotCharacter::find(config.characterID).defaultName);
+    return MascotCharacter::find(config.characterID).personaName(config);
 }
 
 }  // namespace kiroa

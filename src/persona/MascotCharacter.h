@@ -28,6 +28,9 @@ struct MascotCharacter {
     // The identity text plus the instruction to answer in plain spoken Japanese only.
     QString speechPrompt(const QString& name) const;
 
+    // The name she goes by under `config`: its persona name, else this character's default name.
+    QString personaName(const AppConfig& config) const;
+
     static const QList<MascotCharacter>& all();
     static const MascotCharacter& defaultCharacter();
     // The character whose id equals `id` exactly; the default character when none does.
