@@ -15,7 +15,7 @@ QColor rgb(double red, double green, double blue) {
 }  // namespace
 
 QString MascotCharacter::identityPrompt(const QString& name) const {
-    return QStringLiteral("あなたは macOS のデスクトップマスコット「") + name +
+    return QStringLiteral("あなたは Linux のデスクトップマスコット「") + name +
            QStringLiteral("」。\n") + personaBody;
 }
 

@@ -23,7 +23,7 @@ struct MascotCharacter {
 
     bool operator==(const MascotCharacter&) const = default;
 
-    // "あなたは macOS のデスクトップマスコット「<name>」。", a line feed, then the persona body.
+    // "あなたは Linux のデスクトップマスコット「<name>」。", a line feed, then the persona body.
     QString identityPrompt(const QString& name) const;
     // The identity text plus the instruction to answer in plain spoken Japanese only.
     QString speechPrompt(const QString& name) const;
