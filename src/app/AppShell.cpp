@@ -27,6 +27,7 @@
 #include "sprites/SpriteAnimator.h"
 #include "support/PointerSource.h"
 #include "support/RandomSource.h"
+#include "update/UpdateCheck.h"
 #include "voice/VoiceHotkeyBinding.h"
 #include "voice/VoiceInput.h"
 
@@ -125,6 +126,17 @@ QCoro::Task<> AppShell::start(AppConfig fileConfig) {
     statusItem->show();
 
     controller->showMascot();
+    lookForUpdate();
+}
+
+QCoro::Task<> AppShell::lookForUpdate() {
+    QPointer<AppShell> self(this);
+    std::optional<UpdateInfo> found = co_await checkForUpdate(
+        config.gatewayBaseURL.value_or(QString()), QCoreApplication::applicationVersion());
+    if (!self || !found)
+        co_return;
+    availableUpdate = std::move(found);
+    statusItem->postUpdateNotification(*availableUpdate);
 }
 
 void AppShell::openConnections() {

@@ -2,6 +2,7 @@
 
 #include "config/AppConfig.h"
 #include "support/AppPaths.h"
+#include "update/UpdateCheck.h"
 
 #include <QObject>
 #include <QPointer>
@@ -9,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <memory>
+#include <optional>
 
 class QMenu;
 class QWidget;
@@ -68,6 +70,8 @@ private:
     QCoro::Task<> start(AppConfig fileConfig);
     // Reads the configuration and the keyring again and routes by them from the next request on.
     QCoro::Task<> applyConnections();
+    // Asks the gateway once whether a newer version exists; tells the user when one does.
+    QCoro::Task<> lookForUpdate();
     void connectEngine();
     void applyVoiceHotkey();
     void buildMenu();
@@ -93,6 +97,8 @@ private:
     std::unique_ptr<SecretStore> keyring;
     std::unique_ptr<ConnectionsEditor> connectionsEditor;
     std::unique_ptr<QWidget> connectionsWindow;
+    // What the update check found at launch; kept until the application quits.
+    std::optional<UpdateInfo> availableUpdate;
 };
 
 }  // namespace kiroa
