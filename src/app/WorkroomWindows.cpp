@@ -1,6 +1,6 @@
 #include "app/WorkroomWindows.h"
 
-#include "conversation/MascotState.h"
+#include "conversation/Conversation.h"
 #include "history/ChatHistoryBrowser.h"
 #include "panels/AgentPanelView.h"
 #include "panels/ChatHistoryView.h"
@@ -31,11 +31,12 @@ void present(QWidget& window) {
 
 }  // namespace
 
-WorkroomWindows::WorkroomWindows(MascotState& state, ChatLogStore& logStore, WorkspaceAgent& agent,
-                                 DialogService& dialogs, FileRevealer& revealer, QColor accent,
+WorkroomWindows::WorkroomWindows(Conversation& conversation, ChatLogStore& logStore,
+                                 WorkspaceAgent& agent, DialogService& dialogs,
+                                 FileRevealer& revealer, QColor accent,
                                  std::function<void()> showChat, QObject* parent)
     : QObject(parent),
-      state(state),
+      conversation(conversation),
       logStore(logStore),
       agent(agent),
       dialogs(dialogs),
@@ -50,11 +51,11 @@ void WorkroomWindows::openHistory() {
         browser = std::make_unique<ChatHistoryBrowser>(logStore);
         history = std::make_unique<ChatHistoryView>(*browser, dialogs, revealer, accent);
         history->onOpen = [this](const ChatSession& session) {
-            state.loadSession(session);
+            conversation.loadSession(session);
             if (showChat)
                 showChat();
         };
-        history->hasCurrentMessages = [this] { return !state.messages().isEmpty(); };
+        history->hasCurrentMessages = [this] { return !conversation.messages().isEmpty(); };
         prepare(*history, QStringLiteral("Kiroa — チャット履歴"), QSize(680, 460));
     }
     browser->reload();

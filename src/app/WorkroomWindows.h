@@ -14,7 +14,7 @@ class ChatHistoryView;
 class ChatLogStore;
 class DialogService;
 class FileRevealer;
-class MascotState;
+class Conversation;
 class WorkspaceAgent;
 
 // The two ordinary windows beside the mascot: the chat history and the agent panel. Each is
@@ -24,7 +24,7 @@ class WorkroomWindows final : public QObject {
 
 public:
     // `showChat` brings her forward with the chat open once a past conversation is loaded.
-    WorkroomWindows(MascotState& state, ChatLogStore& logStore, WorkspaceAgent& agent,
+    WorkroomWindows(Conversation& conversation, ChatLogStore& logStore, WorkspaceAgent& agent,
                     DialogService& dialogs, FileRevealer& revealer, QColor accent,
                     std::function<void()> showChat, QObject* parent = nullptr);
     ~WorkroomWindows() override;
@@ -38,7 +38,7 @@ public:
     AgentPanelView* agentWindow() const { return agentPanel.get(); }
 
 private:
-    MascotState& state;
+    Conversation& conversation;
     ChatLogStore& logStore;
     WorkspaceAgent& agent;
     DialogService& dialogs;

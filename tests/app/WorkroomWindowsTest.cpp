@@ -33,9 +33,9 @@ protected:
         if (!built) {
             agent = std::make_unique<WorkspaceAgent>(config,
                                                      WorkspaceAgentOptions{.paths = home.paths()});
-            built =
-                std::make_unique<WorkroomWindows>(engine(), logStore(), *agent, dialogs, revealer,
-                                                  QColor(Qt::magenta), [this] { ++chatShown; });
+            built = std::make_unique<WorkroomWindows>(conversation(), logStore(), *agent, dialogs,
+                                                      revealer, QColor(Qt::magenta),
+                                                      [this] { ++chatShown; });
         }
         return *built;
     }
@@ -99,23 +99,23 @@ TEST_F(WorkroomWindowsTest, OpeningASessionLoadsItIntoTheEngineAndShowsHerAsking
     windows().openHistory();
     open(past.id);
     EXPECT_TRUE(dialogs.asked.isEmpty());
-    EXPECT_EQ(linesOf(engine().messages()), linesOf(past.messages));
+    EXPECT_EQ(linesOf(conversation().messages()), linesOf(past.messages));
     EXPECT_EQ(chatShown, 1);
 
     // Now the live chat holds messages: she asks, and キャンセル keeps the live chat.
-    engine().resetConversation();
+    conversation().resetConversation();
     gateway.enqueue(test::chatPath, test::spokenReply(u"やっほー"_s));
     sendAndWait(u"いまの話"_s);
-    const QList<ChatMessage> live = engine().messages();
+    const QList<ChatMessage> live = conversation().messages();
     dialogs.alertAnswers = {1};
     open(past.id);
     ASSERT_EQ(dialogs.asked.size(), 1);
-    EXPECT_EQ(engine().messages(), live);
+    EXPECT_EQ(conversation().messages(), live);
     EXPECT_EQ(chatShown, 1);
 
     dialogs.alertAnswers = {0};
     open(past.id);
-    EXPECT_EQ(linesOf(engine().messages()), linesOf(past.messages));
+    EXPECT_EQ(linesOf(conversation().messages()), linesOf(past.messages));
     EXPECT_EQ(chatShown, 2);
 }
 
