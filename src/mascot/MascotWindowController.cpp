@@ -101,12 +101,17 @@ bool MascotWindowController::mascotVisible() const {
 void MascotWindowController::placeMascot() {
     const std::unique_ptr<QSettings> settings = openUserDefaults(desktop.paths);
     // Only her place comes back: her size always follows "mascot_height", which may have changed
-    // since the frame was saved. She returns only where a screen still shows her.
+    // since the frame was saved.
     const QRect saved = settings->value(frameKey).toRect();
-    const QRect restored(saved.topLeft(), mascot->size());
-    if (saved.isValid() && desktop.screens.screenAt(QRectF(restored).center())) {
-        mascot->move(restored.topLeft());
-        return;
+    if (saved.isValid()) {
+        QList<QRectF> areas;
+        for (const ScreenGeometry& screen : desktop.screens.allScreens())
+            areas.append(screen.available);
+        if (const std::optional<QPointF> origin =
+                restoredMascotOrigin(saved.topLeft(), QSizeF(mascot->size()), areas)) {
+            mascot->move(origin->toPoint());
+            return;
+        }
     }
     const std::optional<ScreenGeometry> screen = desktop.screens.primaryScreen();
     if (!screen)
