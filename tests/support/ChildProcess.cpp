@@ -51,11 +51,23 @@ int runProgram(const QString& program, const QStringList& arguments,
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-XvfbServer::XvfbServer()
-    : server(QStringLiteral("Xvfb"),
-             {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-              QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-noreset"),
-              QStringLiteral("-nolisten"), QStringLiteral("tcp")}) {
+namespace {
+
+QStringList xvfbArguments(const QStringList& screens) {
+    QStringList arguments{QStringLiteral("-displayfd"), QStringLiteral("1"),
+                          QStringLiteral("-noreset"), QStringLiteral("-nolisten"),
+                          QStringLiteral("tcp")};
+    if (screens.size() > 1)
+        arguments.append(QStringLiteral("+xinerama"));
+    for (qsizetype i = 0; i < screens.size(); ++i)
+        arguments << QStringLiteral("-screen") << QString::number(i) << screens[i];
+    return arguments;
+}
+
+}  // namespace
+
+XvfbServer::XvfbServer(const QStringList& screens)
+    : server(QStringLiteral("Xvfb"), xvfbArguments(screens)) {
     // Xvfb writes the display number it took once it accepts connections.
     QProcess& process = server.get();
     const QDeadlineTimer deadline(10000);
