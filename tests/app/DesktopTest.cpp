@@ -75,7 +75,7 @@ double distance(const QImage& a, const QImage& b) {
 // `kiroa` on a private X server, in a temporary home, against the standalone scripted gateway.
 class Desktop : public ::testing::Test {
 protected:
-    Desktop() {
+    explicit Desktop(const QString& screenSize = QStringLiteral("1024x768x24")) : xvfb(screenSize) {
         if (xvfb.display().isEmpty())
             return;
         environment = xvfb.environment();
@@ -384,6 +384,65 @@ TEST_F(Desktop, HoldingThePushToTalkKeyOpensTheChatAndSendsWhatWasSaid) {
         chatRequests()[0].value(u"json").toObject().value(u"messages").toArray();
     EXPECT_EQ(sent.last().toObject().value(u"content").toString(),
               QStringLiteral("おはよう、キロア"));
+}
+
+// One X screen of 2304 × 800 shown as two monitors: the primary one of 1280 × 800 on the left, one
+// of 1024 × 768 to its right.
+class TwoMonitors : public Desktop {
+protected:
+    TwoMonitors() : Desktop(QStringLiteral("2304x800x24")) {}
+
+    void SetUp() override {
+        ASSERT_FALSE(xvfb.display().isEmpty()) << "Xvfb did not start";
+        xrandr({QStringLiteral("--setmonitor"), QStringLiteral("*left"),
+                QStringLiteral("1280/339x800/212+0+0"), QStringLiteral("screen")});
+        xrandr({QStringLiteral("--setmonitor"), QStringLiteral("right"),
+                QStringLiteral("1024/271x768/203+1280+0"), QStringLiteral("none")});
+        ASSERT_TRUE(xrandr({QStringLiteral("--listmonitors")}).startsWith(u"Monitors: 2"));
+    }
+
+    QString xrandr(const QStringList& arguments) const {
+        return run(QStringLiteral("xrandr"), arguments, environment);
+    }
+};
+
+TEST_F(TwoMonitors, SheStartsOnThePrimaryReturnsToTheSecondAndComesBackWhenItIsGone) {
+    QString mascot = startKiroa();
+    ASSERT_FALSE(mascot.isEmpty()) << kiroa->errorOutput().toStdString();
+    QRect frame = geometry(mascot);
+    EXPECT_EQ(frame.right() + 1, 1280 - 24) << "at the bottom right of the primary monitor";
+    EXPECT_EQ(frame.bottom() + 1, 800 - 8);
+
+    stopKiroa();
+    home.write(QStringLiteral(".config/kiroa/defaults.ini"),
+               "[General]\nKiroaMascot=@Rect(1900 500 200 200)\n");
+    mascot = startKiroa();
+    ASSERT_FALSE(mascot.isEmpty());
+    EXPECT_EQ(geometry(mascot).topLeft(), QPoint(1900, 500)) << "where she was left";
+
+    stopKiroa();
+    xrandr({QStringLiteral("--delmonitor"), QStringLiteral("right")});
+    mascot = startKiroa();
+    ASSERT_FALSE(mascot.isEmpty());
+    frame = geometry(mascot);
+    EXPECT_TRUE(QRect(0, 0, 1280, 800).contains(frame)) << "fully on the remaining monitor";
+    EXPECT_EQ(frame.bottom() + 1, 800 - 8) << "standing on its bottom";
+}
+
+TEST_F(Desktop, InAWaylandSessionSheRunsThroughXWaylandAndSaysSoOnce) {
+    ASSERT_FALSE(xvfb.display().isEmpty()) << "Xvfb did not start";
+    // No compositor listens there: only the X server can show her.
+    environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("kiroa-test-absent"));
+    environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+    const QString mascot = startKiroa();
+    ASSERT_FALSE(mascot.isEmpty()) << kiroa->errorOutput().toStdString();
+    EXPECT_EQ(kiroa->errorOutput().count("running on XWayland"), 1);
+
+    // A platform the user chose stays chosen, without a word.
+    stopKiroa();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    ASSERT_FALSE(startKiroa().isEmpty());
+    EXPECT_FALSE(kiroa->errorOutput().contains("XWayland"));
 }
 
 }  // namespace

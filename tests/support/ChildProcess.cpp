@@ -51,23 +51,11 @@ int runProgram(const QString& program, const QStringList& arguments,
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-namespace {
-
-QStringList xvfbArguments(const QStringList& screens) {
-    QStringList arguments{QStringLiteral("-displayfd"), QStringLiteral("1"),
-                          QStringLiteral("-noreset"), QStringLiteral("-nolisten"),
-                          QStringLiteral("tcp")};
-    if (screens.size() > 1)
-        arguments.append(QStringLiteral("+xinerama"));
-    for (qsizetype i = 0; i < screens.size(); ++i)
-        arguments << QStringLiteral("-screen") << QString::number(i) << screens[i];
-    return arguments;
-}
-
-}  // namespace
-
-XvfbServer::XvfbServer(const QStringList& screens)
-    : server(QStringLiteral("Xvfb"), xvfbArguments(screens)) {
+XvfbServer::XvfbServer(const QString& size)
+    : server(QStringLiteral("Xvfb"),
+             {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+              QStringLiteral("0"), size, QStringLiteral("-noreset"),
+              QStringLiteral("-nolisten"), QStringLiteral("tcp")}) {
     // Xvfb writes the display number it took once it accepts connections.
     QProcess& process = server.get();
     const QDeadlineTimer deadline(10000);

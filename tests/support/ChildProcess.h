@@ -35,10 +35,10 @@ int runProgram(const QString& program, const QStringList& arguments,
                std::chrono::milliseconds limit = std::chrono::seconds(20));
 
 // An Xvfb server on a display number it picks itself among the free ones, with one screen of
-// each of `screens` ("1024x768x24"), side by side as one desktop (Xinerama) when there are more.
+// `size` ("1024x768x24").
 class XvfbServer final {
 public:
-    explicit XvfbServer(const QStringList& screens = {QStringLiteral("1024x768x24")});
+    explicit XvfbServer(const QString& size = QStringLiteral("1024x768x24"));
     // ":<number>", empty when the server did not start.
     const QString& display() const { return displayName; }
     // The system environment with DISPLAY pointing at this server.
