@@ -46,17 +46,18 @@ QString desktopEntryValue(const QString& text, const QString& key) {
 }
 
 QByteArray entryText(const QString& program) {
-    return QStringLiteral("[Desktop Entry]\n"
-                          "Type=Application\n"
-                          "Name=Kiroa\n"
-                          "Name[ja]=キロア\n"
-                          "Comment=Starts Kiroa at login\n"
-                          "Comment[ja]=ログイン時にキロアを起動します\n"
-                          "Exec=%1\n"
-                          "Icon=kiroa\n"
-                          "Terminal=false\n"
-                          "StartupNotify=false\n"
-                          "X-GNOME-Autostart-enabled=true\n")
+    return QStringLiteral(
+               "[Desktop Entry]\n"
+               "Type=Application\n"
+               "Name=Kiroa\n"
+               "Name[ja]=キロア\n"
+               "Comment=Starts Kiroa at login\n"
+               "Comment[ja]=ログイン時にキロアを起動します\n"
+               "Exec=%1\n"
+               "Icon=kiroa\n"
+               "Terminal=false\n"
+               "StartupNotify=false\n"
+               "X-GNOME-Autostart-enabled=true\n")
         .arg(execArgument(program))
         .toUtf8();
 }
@@ -86,7 +87,8 @@ bool LoginStart::setEnabled(bool on) const {
         const QFileInfo info(path);
         return (!info.exists() && !info.isSymLink()) || QFile::remove(path);
     }
-    return makePrivateDirectory(QFileInfo(path).path()) && writeFileAtomically(path, entryText(program));
+    return makePrivateDirectory(QFileInfo(path).path()) &&
+           writeFileAtomically(path, entryText(program));
 }
 
 }  // namespace kiroa

@@ -35,10 +35,14 @@ const QList<HotkeySpelling>& hotkeyTable() {
         {{QStringLiteral("optionspace"), QStringLiteral("option+space"), QStringLiteral("⌥space")},
          {VirtualKey::space, std::nullopt, ModifierFlag::option, QStringLiteral("⌥Space"),
           QStringLiteral("ALT+space")}},
-        {{QStringLiteral("f5")}, {VirtualKey::f5, std::nullopt, 0, QStringLiteral("F5"), QStringLiteral("F5")}},
-        {{QStringLiteral("f6")}, {VirtualKey::f6, std::nullopt, 0, QStringLiteral("F6"), QStringLiteral("F6")}},
-        {{QStringLiteral("f7")}, {VirtualKey::f7, std::nullopt, 0, QStringLiteral("F7"), QStringLiteral("F7")}},
-        {{QStringLiteral("f8")}, {VirtualKey::f8, std::nullopt, 0, QStringLiteral("F8"), QStringLiteral("F8")}},
+        {{QStringLiteral("f5")},
+         {VirtualKey::f5, std::nullopt, 0, QStringLiteral("F5"), QStringLiteral("F5")}},
+        {{QStringLiteral("f6")},
+         {VirtualKey::f6, std::nullopt, 0, QStringLiteral("F6"), QStringLiteral("F6")}},
+        {{QStringLiteral("f7")},
+         {VirtualKey::f7, std::nullopt, 0, QStringLiteral("F7"), QStringLiteral("F7")}},
+        {{QStringLiteral("f8")},
+         {VirtualKey::f8, std::nullopt, 0, QStringLiteral("F8"), QStringLiteral("F8")}},
     };
     return table;
 }

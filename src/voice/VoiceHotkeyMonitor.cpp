@@ -19,8 +19,9 @@ HotkeyShortcut shortcutFor(const VoiceHotkey& hotkey) {
     return HotkeyShortcut{
         .preferredTrigger = hotkey.trigger,
         .description = QStringLiteral("話しかける (押している間)"),
-        .press = modifier ? KeyEvent{KeyEventType::flagsChanged, hotkey.keyCode, *hotkey.modifierFlag}
-                          : KeyEvent{KeyEventType::keyDown, hotkey.keyCode, hotkey.requiredModifiers},
+        .press = modifier
+                     ? KeyEvent{KeyEventType::flagsChanged, hotkey.keyCode, *hotkey.modifierFlag}
+                     : KeyEvent{KeyEventType::keyDown, hotkey.keyCode, hotkey.requiredModifiers},
         .release = modifier ? KeyEvent{KeyEventType::flagsChanged, hotkey.keyCode, 0}
                             : KeyEvent{KeyEventType::keyUp, hotkey.keyCode, 0},
     };

@@ -91,8 +91,9 @@ protected:
             response = behaviour == Portal::UserCancels ? 1 : 0;
             QList<BoundShortcut> bound;
             if (behaviour == Portal::Binds)
-                bound.append({PortalShortcutSource::shortcutId,
-                              {{QStringLiteral("trigger_description"), QStringLiteral("Alt+Space")}}});
+                bound.append(
+                    {PortalShortcutSource::shortcutId,
+                     {{QStringLiteral("trigger_description"), QStringLiteral("Alt+Space")}}});
             results.insert(QStringLiteral("shortcuts"), QVariant::fromValue(bound));
         } else {
             return std::nullopt;
@@ -133,7 +134,8 @@ TEST_F(PortalShortcuts, TheBoundShortcutGivesOnePressAndOneReleasePerHold) {
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked[0].properties.value(QStringLiteral("preferred_trigger")),
               QStringLiteral("ALT+space"));
-    EXPECT_EQ(asked[0].properties.value(QStringLiteral("description")), QStringLiteral("話しかける"));
+    EXPECT_EQ(asked[0].properties.value(QStringLiteral("description")),
+              QStringLiteral("話しかける"));
 
     emitShortcut(QStringLiteral("Activated"), sessionPath, PortalShortcutSource::shortcutId);
     emitShortcut(QStringLiteral("Activated"), sessionPath, PortalShortcutSource::shortcutId);
@@ -150,8 +152,8 @@ TEST_F(PortalShortcuts, TheBoundShortcutGivesOnePressAndOneReleasePerHold) {
 // Each case on a bus of its own: without a portal that binds the shortcut, the stand-in stays and
 // says it hears only this application's windows.
 std::string caseName(const ::testing::TestParamInfo<Portal>& info) {
-    static const char* const names[] = {"Binds", "NoPortal", "NoGlobalShortcuts",
-                                        "UserCancelled", "NothingBound"};
+    static const char* const names[] = {"Binds", "NoPortal", "NoGlobalShortcuts", "UserCancelled",
+                                        "NothingBound"};
     return names[int(info.param)];
 }
 

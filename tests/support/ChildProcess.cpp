@@ -54,8 +54,8 @@ int runProgram(const QString& program, const QStringList& arguments,
 XvfbServer::XvfbServer(const QString& size)
     : server(QStringLiteral("Xvfb"),
              {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-              QStringLiteral("0"), size, QStringLiteral("-noreset"),
-              QStringLiteral("-nolisten"), QStringLiteral("tcp")}) {
+              QStringLiteral("0"), size, QStringLiteral("-noreset"), QStringLiteral("-nolisten"),
+              QStringLiteral("tcp")}) {
     // Xvfb writes the display number it took once it accepts connections.
     QProcess& process = server.get();
     const QDeadlineTimer deadline(10000);

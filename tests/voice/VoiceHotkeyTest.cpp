@@ -15,10 +15,9 @@ const VoiceHotkey rightCommand{54, 0x100000, 0, QStringLiteral("右⌘"), QStrin
 const VoiceHotkey function{63, 0x800000, 0, QStringLiteral("fn/🌐")};
 const VoiceHotkey leftOption{58, 0x80000, 0, QStringLiteral("左⌥"), QStringLiteral("Alt_L")};
 const VoiceHotkey rightOption{61, 0x80000, 0, QStringLiteral("右⌥"), QStringLiteral("Alt_R")};
-const VoiceHotkey rightControl{62, 0x40000, 0, QStringLiteral("右⌃"),
-                                 QStringLiteral("Control_R")};
+const VoiceHotkey rightControl{62, 0x40000, 0, QStringLiteral("右⌃"), QStringLiteral("Control_R")};
 const VoiceHotkey optionSpace{49, std::nullopt, 0x80000, QStringLiteral("⌥Space"),
-                                QStringLiteral("ALT+space")};
+                              QStringLiteral("ALT+space")};
 
 TEST(VoiceHotkey, ParsesEverySpellingOfTheTableAndNothingElse) {
     const ParseCase cases[] = {

@@ -60,8 +60,8 @@ QStringList writeIcons(const QString& hicolorFolder) {
     const Plan plan = buildPlan();
     const QString defaultId = MascotCharacter::defaultCharacter().id;
     const QList<Look> looks = allLooks();
-    const auto look = std::find_if(looks.begin(), looks.end(),
-                                   [&](const Look& l) { return l.id == defaultId; });
+    const auto look =
+        std::find_if(looks.begin(), looks.end(), [&](const Look& l) { return l.id == defaultId; });
     if (look == looks.end() || plan.sprites.isEmpty())
         return {QStringLiteral("no look for the default character")};
     QStringList problems;

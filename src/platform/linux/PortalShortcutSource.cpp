@@ -160,10 +160,9 @@ void PortalShortcutSource::sessionCreated(uint response, const QVariantMap& resu
         giveUp();
         return;
     }
-    const PortalShortcut wanted{
-        shortcutId,
-        {{QStringLiteral("description"), shortcut.description},
-         {QStringLiteral("preferred_trigger"), shortcut.preferredTrigger}}};
+    const PortalShortcut wanted{shortcutId,
+                                {{QStringLiteral("description"), shortcut.description},
+                                 {QStringLiteral("preferred_trigger"), shortcut.preferredTrigger}}};
     request(QStringLiteral("BindShortcuts"),
             {QVariant::fromValue(QDBusObjectPath(session)),
              QVariant::fromValue(QList<PortalShortcut>{wanted}), QString()},
@@ -171,7 +170,8 @@ void PortalShortcutSource::sessionCreated(uint response, const QVariantMap& resu
 }
 
 void PortalShortcutSource::shortcutsBound(uint response, const QVariantMap& results) {
-    const QList<PortalShortcut> shortcuts = shortcutList(results.value(QStringLiteral("shortcuts")));
+    const QList<PortalShortcut> shortcuts =
+        shortcutList(results.value(QStringLiteral("shortcuts")));
     const bool ours = std::any_of(shortcuts.begin(), shortcuts.end(),
                                   [](const PortalShortcut& s) { return s.id == shortcutId; });
     if (response != 0 || !ours) {

@@ -136,8 +136,9 @@ std::unique_ptr<KeyEventSource> installGlobalKeyEventSource(KeyEventHandler hand
 }
 
 QList<KeyEventSourceFactory> platformKeyEventSources() {
-    return {[](KeyEventHandler handler,
-               const HotkeyShortcut&) { return installGlobalKeyEventSource(std::move(handler)); },
+    return {[](KeyEventHandler handler, const HotkeyShortcut&) {
+                return installGlobalKeyEventSource(std::move(handler));
+            },
             installPortalKeyEventSource,
             [](KeyEventHandler handler, const HotkeyShortcut&) {
                 return installLocalKeyEventSource(std::move(handler));
