@@ -32,6 +32,7 @@
 #include <QCursor>
 #include <QMenu>
 #include <QProcess>
+#include <QScreen>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -120,6 +121,20 @@ QCoro::Task<> AppShell::start(AppConfig fileConfig) {
     statusItem->show();
 
     controller->showMascot();
+    keepMascotOnScreen();
+}
+
+void AppShell::keepMascotOnScreen() {
+    // Queued: a screen being removed is still listed while its removal is announced.
+    const auto check = [this] { controller->keepOnScreen(); };
+    const auto watch = [this, check](QScreen* screen) {
+        connect(screen, &QScreen::availableGeometryChanged, this, check, Qt::QueuedConnection);
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        watch(screen);
+    connect(qApp, &QGuiApplication::screenAdded, this, watch);
+    connect(qApp, &QGuiApplication::screenRemoved, this, check, Qt::QueuedConnection);
+    connect(qApp, &QGuiApplication::primaryScreenChanged, this, check, Qt::QueuedConnection);
 }
 
 void AppShell::openConnections() {

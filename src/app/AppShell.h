@@ -68,6 +68,8 @@ private:
     // Reads the configuration and the keyring again and routes by them from the next request on.
     QCoro::Task<> applyConnections();
     void connectEngine();
+    // Brings her back onto a screen whenever the screens change.
+    void keepMascotOnScreen();
     void applyVoiceHotkey();
     void buildMenu();
     void refreshMenu();

@@ -98,17 +98,20 @@ bool MascotWindowController::mascotVisible() const {
     return mascot->isVisible();
 }
 
+std::optional<QPointF> MascotWindowController::placeOnScreens(const QPointF& origin) const {
+    QList<QRectF> areas;
+    for (const ScreenGeometry& screen : desktop.screens.allScreens())
+        areas.append(screen.available);
+    return restoredMascotOrigin(origin, QSizeF(mascot->size()), areas);
+}
+
 void MascotWindowController::placeMascot() {
     const std::unique_ptr<QSettings> settings = openUserDefaults(desktop.paths);
     // Only her place comes back: her size always follows "mascot_height", which may have changed
     // since the frame was saved.
     const QRect saved = settings->value(frameKey).toRect();
     if (saved.isValid()) {
-        QList<QRectF> areas;
-        for (const ScreenGeometry& screen : desktop.screens.allScreens())
-            areas.append(screen.available);
-        if (const std::optional<QPointF> origin =
-                restoredMascotOrigin(saved.topLeft(), QSizeF(mascot->size()), areas)) {
+        if (const std::optional<QPointF> origin = placeOnScreens(saved.topLeft())) {
             mascot->move(origin->toPoint());
             return;
         }
@@ -117,6 +120,20 @@ void MascotWindowController::placeMascot() {
     if (!screen)
         return;
     mascot->move(initialMascotOrigin(screen->available, QSizeF(mascot->size())).toPoint());
+}
+
+void MascotWindowController::keepOnScreen() {
+    // Carried or walking, she is moved every frame and the motion ends on a screen anyway.
+    if (hit->carrying() || hit->walking())
+        return;
+    const std::optional<QPointF> origin = placeOnScreens(QPointF(mascot->pos()));
+    if (!origin || origin->toPoint() == mascot->pos())
+        return;
+    mascot->move(origin->toPoint());
+    // Carried along by the move, the bubble could hang over the edge of her new screen.
+    if (bubble->isVisible())
+        placeBubble();
+    saveFrame();
 }
 
 void MascotWindowController::saveFrame() const {

@@ -420,13 +420,23 @@ TEST_F(TwoMonitors, SheStartsOnThePrimaryReturnsToTheSecondAndComesBackWhenItIsG
     ASSERT_FALSE(mascot.isEmpty());
     EXPECT_EQ(geometry(mascot).topLeft(), QPoint(1900, 500)) << "where she was left";
 
-    stopKiroa();
+    // Unplugged while she stands there.
     xrandr({QStringLiteral("--delmonitor"), QStringLiteral("right")});
+    const auto onFirst = [&] {
+        frame = geometry(mascot);
+        return QRect(0, 0, 1280, 800).contains(frame);
+    };
+    EXPECT_TRUE(waitUntil(onFirst)) << "fully on the remaining monitor";
+    EXPECT_EQ(frame.bottom() + 1, 800 - 8) << "standing on its bottom";
+
+    // Gone before she starts: the saved place on it brings her onto the first as well.
+    stopKiroa();
+    home.write(QStringLiteral(".config/kiroa/defaults.ini"),
+               "[General]\nKiroaMascot=@Rect(1900 500 200 200)\n");
     mascot = startKiroa();
     ASSERT_FALSE(mascot.isEmpty());
-    frame = geometry(mascot);
-    EXPECT_TRUE(QRect(0, 0, 1280, 800).contains(frame)) << "fully on the remaining monitor";
-    EXPECT_EQ(frame.bottom() + 1, 800 - 8) << "standing on its bottom";
+    EXPECT_TRUE(onFirst());
+    EXPECT_EQ(frame.bottom() + 1, 800 - 8);
 }
 
 TEST_F(Desktop, InAWaylandSessionSheRunsThroughXWaylandAndSaysSoOnce) {

@@ -89,8 +89,14 @@ TEST_F(MascotWindows, OnASecondScreenSheStrollsAndChatsThereAndComesBackWhenItIs
     EXPECT_EQ(windows().bubbleWindow().x(), 1280 + 8) << "the bubble stays on her screen";
 
     screens.screens.removeLast();
+    windows().keepOnScreen();
+    EXPECT_EQ(mascot().pos(), bottomRight) << "unplugged while she runs: onto the primary screen";
+    EXPECT_EQ(savedFrame(), mascot().geometry());
+    EXPECT_EQ(windows().bubbleWindow().geometry().right() + 1, 1280 - 8)
+        << "the bubble is placed again on her new screen";
+
     controller.reset();
-    EXPECT_EQ(windows().mascotWindow().pos(), bottomRight) << "back on the primary screen";
+    EXPECT_EQ(windows().mascotWindow().pos(), bottomRight) << "and there at the next launch";
 }
 
 TEST_F(MascotWindows, TheSavedFrameGivesHerPlaceAndTheConfigurationHerSize) {
