@@ -20,25 +20,6 @@ const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString shortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
 const QString sessionPath = QStringLiteral("/org/freedesktop/portal/desktop/session/1/kiroa");
 
-struct BoundShortcut {
-    QString id;
-    QVariantMap properties;
-};
-
-QDBusArgument& operator<<(QDBusArgument& argument, const BoundShortcut& shortcut) {
-    argument.beginStructure();
-    argument << shortcut.id << shortcut.properties;
-    argument.endStructure();
-    return argument;
-}
-
-const QDBusArgument& operator>>(const QDBusArgument& argument, BoundShortcut& shortcut) {
-    argument.beginStructure();
-    argument >> shortcut.id >> shortcut.properties;
-    argument.endStructure();
-    return argument;
-}
-
 enum class Portal { Binds, Absent, RefusesSession, UserCancels, BindsNothing };
 
 // A GlobalShortcuts portal on a private bus that answers each request on its request object,
@@ -47,8 +28,8 @@ class PortalShortcuts : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start";
-        qDBusRegisterMetaType<BoundShortcut>();
-        qDBusRegisterMetaType<QList<BoundShortcut>>();
+        qDBusRegisterMetaType<PortalShortcut>();
+        qDBusRegisterMetaType<QList<PortalShortcut>>();
     }
 
     void servePortal(Portal kind) {
@@ -89,7 +70,7 @@ protected:
             results.insert(QStringLiteral("session_handle"), sessionPath);
         } else if (call.member() == u"BindShortcuts") {
             response = behaviour == Portal::UserCancels ? 1 : 0;
-            QList<BoundShortcut> bound;
+            QList<PortalShortcut> bound;
             if (behaviour == Portal::Binds)
                 bound.append(
                     {PortalShortcutSource::shortcutId,
@@ -120,7 +101,7 @@ protected:
     bool settled = false;
 };
 
-TEST_F(PortalShortcuts, TheBoundShortcutGivesOnePressAndOneReleasePerHold) {
+TEST_F(PortalShortcuts, ThePortalShortcutGivesOnePressAndOneReleasePerHold) {
     servePortal(Portal::Binds);
     const std::unique_ptr<PortalShortcutSource> source = install();
     ASSERT_TRUE(source->isBound());
@@ -130,7 +111,7 @@ TEST_F(PortalShortcuts, TheBoundShortcutGivesOnePressAndOneReleasePerHold) {
     const QList<QDBusMessage> binds = portal.calls(QStringLiteral("BindShortcuts"));
     ASSERT_EQ(binds.size(), 1);
     EXPECT_EQ(binds[0].arguments().value(0).value<QDBusObjectPath>().path(), sessionPath);
-    const auto asked = qdbus_cast<QList<BoundShortcut>>(binds[0].arguments().value(1));
+    const auto asked = qdbus_cast<QList<PortalShortcut>>(binds[0].arguments().value(1));
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked[0].properties.value(QStringLiteral("preferred_trigger")),
               QStringLiteral("ALT+space"));

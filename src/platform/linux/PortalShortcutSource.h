@@ -2,6 +2,7 @@
 
 #include "platform/KeyEventSource.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
@@ -12,6 +13,15 @@
 namespace kiroa {
 
 class PortalRequestSignals;
+
+// One entry of the portal's a(sa{sv}) shortcut lists: an id and its properties.
+struct PortalShortcut {
+    QString id;
+    QVariantMap properties;
+};
+
+QDBusArgument& operator<<(QDBusArgument& argument, const PortalShortcut& shortcut);
+const QDBusArgument& operator>>(const QDBusArgument& argument, PortalShortcut& shortcut);
 
 // The hotkey as a global shortcut of the XDG desktop portal (org.freedesktop.portal.
 // GlobalShortcuts): it opens a session, binds one shortcut with the hotkey as the preferred
