@@ -14,9 +14,9 @@ set(CPACK_PACKAGE_NAME kiroa)
 set(CPACK_PACKAGE_VENDOR "Kiroa")
 set(CPACK_PACKAGE_CONTACT "Kiroa maintainers <maintainers@users.noreply.c-seed-1b1d77ba.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop companion who chats in Japanese")
-set(CPACK_PACKAGE_DESCRIPTION
-    "A small animated girl stands at the bottom of the screen. Click her to chat in Japanese or "
-    "hold the push-to-talk key and speak; she answers through an OpenAI-compatible service.")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "A small animated girl stands at the bottom of the screen. Click her to chat in Japanese "
+       "or hold the push-to-talk key and speak; she answers through an OpenAI-compatible service.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
