@@ -5,6 +5,7 @@
 #include "app/CharacterSwitch.h"
 #include "app/SingleInstance.h"
 #include "app/StatusItem.h"
+#include "app/WaylandSession.h"
 #include "connections/ConnectionCredentials.h"
 #include "connections/ConnectionsEditor.h"
 #include "conversation/MascotCore.h"
@@ -13,6 +14,7 @@
 #include "mascot/ChatBubbleView.h"
 #include "mascot/MascotHitView.h"
 #include "mascot/MascotWindowController.h"
+#include "mascot/MascotWindows.h"
 #include "panels/ConnectionsPage.h"
 #include "panels/DialogService.h"
 #include "persona/MascotCharacter.h"
@@ -120,6 +122,11 @@ QCoro::Task<> AppShell::start(AppConfig fileConfig) {
     connect(statusItem.get(), &StatusItem::clicked, this, &AppShell::showMenu);
     statusItem->show();
 
+    // The window manager of a Wayland compositor may place an ordinary X window where it likes
+    // and ignore later moves (weston does); unmanaged, she stands and walks exactly where she is
+    // put. Her bubble, which takes the keyboard, stays managed.
+    if (runningOnXWayland())
+        controller->mascotWindow().setWindowFlag(Qt::X11BypassWindowManagerHint);
     controller->showMascot();
     keepMascotOnScreen();
 }

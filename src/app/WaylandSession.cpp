@@ -3,6 +3,7 @@
 #include "platform/linux/XServer.h"
 
 #include <QByteArray>
+#include <QGuiApplication>
 #include <QtGlobal>
 
 #include <cstdio>
@@ -25,6 +26,11 @@ void preferXWaylandInWaylandSession(int argc, char** argv) {
         "kiroa: running on XWayland (QT_QPA_PLATFORM=xcb): Wayland does not let her place "
         "her own windows. Set QT_QPA_PLATFORM to choose another platform.\n",
         stderr);
+}
+
+bool runningOnXWayland() {
+    return QGuiApplication::platformName() == u"xcb" &&
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
 }  // namespace kiroa

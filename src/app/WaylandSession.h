@@ -9,4 +9,7 @@ namespace kiroa {
 // before the application object is made.
 void preferXWaylandInWaylandSession(int argc, char** argv);
 
+// Whether the running application is an X client of XWayland in a Wayland session.
+bool runningOnXWayland();
+
 }  // namespace kiroa

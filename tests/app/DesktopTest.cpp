@@ -447,6 +447,12 @@ TEST_F(Desktop, InAWaylandSessionSheRunsThroughXWaylandAndSaysSoOnce) {
     const QString mascot = startKiroa();
     ASSERT_FALSE(mascot.isEmpty()) << kiroa->errorOutput().toStdString();
     EXPECT_EQ(kiroa->errorOutput().count("running on XWayland"), 1);
+    // Placed by no window manager of the compositor: exactly where she stands.
+    EXPECT_TRUE(run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), mascot}, environment)
+                    .contains(u"Override Redirect State: yes"));
+    const QRect frame = geometry(mascot);
+    EXPECT_EQ(frame.right() + 1, 1024 - 24);
+    EXPECT_EQ(frame.bottom() + 1, 768 - 8);
 
     // A platform the user chose stays chosen, without a word.
     stopKiroa();
