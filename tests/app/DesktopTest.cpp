@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -459,6 +460,51 @@ TEST_F(Desktop, InAWaylandSessionSheRunsThroughXWaylandAndSaysSoOnce) {
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     ASSERT_FALSE(startKiroa().isEmpty());
     EXPECT_FALSE(kiroa->errorOutput().contains("XWayland"));
+}
+
+// A real Wayland compositor, weston with its headless backend, running Xwayland for X clients.
+class UnderWeston : public Desktop {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("weston")).isEmpty())
+            << "weston is not installed";
+        const QString runtime = home.path(QStringLiteral("runtime"));
+        ASSERT_TRUE(QDir().mkpath(runtime));
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString socket =
+            QStringLiteral("kiroa-test-%1").arg(QCoreApplication::applicationPid());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        weston = std::make_unique<test::ChildProcess>(
+            QStringLiteral("weston"),
+            QStringList{QStringLiteral("--backend=headless-backend.so"),
+                        QStringLiteral("--use-pixman"), QStringLiteral("--xwayland"),
+                        QStringLiteral("--socket=") + socket, QStringLiteral("--width=1280"),
+                        QStringLiteral("--height=800"), QStringLiteral("--idle-time=0")},
+            environment);
+        // weston names the display of its Xwayland once it listens there.
+        const QRegularExpression listening(QStringLiteral("listening on display (:\\d+)"));
+        QString log;
+        QString display;
+        ASSERT_TRUE(waitUntil([&] {
+            log += QString::fromUtf8(weston->errorOutput());
+            display = listening.match(log).captured(1);
+            return !display.isEmpty();
+        })) << log.toStdString();
+        environment.insert(QStringLiteral("DISPLAY"), display);
+        environment.insert(QStringLiteral("WAYLAND_DISPLAY"), socket);
+        environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+    }
+
+    std::unique_ptr<test::ChildProcess> weston;
+};
+
+TEST_F(UnderWeston, SheStandsAtTheBottomRightOfItsScreenThroughXWayland) {
+    const QString mascot = startKiroa();
+    ASSERT_FALSE(mascot.isEmpty()) << kiroa->errorOutput().toStdString();
+    EXPECT_TRUE(kiroa->errorOutput().contains("running on XWayland"));
+    const QRect frame = geometry(mascot);
+    EXPECT_EQ(frame.right() + 1, 1280 - 24);
+    EXPECT_EQ(frame.bottom() + 1, 800 - 8);
 }
 
 }  // namespace
