@@ -35,8 +35,11 @@ std::optional<QPointF> restoredMascotOrigin(const QPointF& savedOrigin, const QS
     const QRectF* nearest = nullptr;
     double nearestDistance = 0;
     for (const QRectF& area : availableAreas) {
-        if (area.contains(centre))
-            return savedOrigin;
+        if (area.contains(centre)) {
+            if (savedOrigin.y() + windowSize.height() <= area.bottom())
+                return savedOrigin;
+            return QPointF(savedOrigin.x(), initialMascotOrigin(area, windowSize).y());
+        }
         const double dx = std::max({area.left() - centre.x(), 0.0, centre.x() - area.right()});
         const double dy = std::max({area.top() - centre.y(), 0.0, centre.y() - area.bottom()});
         const double distance = std::hypot(dx, dy);
