@@ -68,6 +68,8 @@ int main(int argc, char** argv) {
     kiroa::preferXWaylandInWaylandSession(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kiroa"));
+    // Ties her windows to the menu entry, whose icon the desktop then shows for them.
+    QApplication::setDesktopFileName(QStringLiteral("kiroa"));
     QApplication::setQuitOnLastWindowClosed(false);
     kiroa::AppShell shell;
     if (!shell.launch())
