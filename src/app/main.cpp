@@ -49,8 +49,8 @@ int runUnattended(int argc, char** argv) {
     if (kiroa::environmentHas("KIROA_CHAT_TASK")) {
         const kiroa::MascotCore core(kiroa::MascotCharacter::find(config.characterID), config,
                                      kiroa::AppPaths::forCurrentUser());
-        QTimer::singleShot(0, &app,
-                           [&core] { kiroa::runChatTaskMode(core.engine(), core.logStore()); });
+        QTimer::singleShot(
+            0, &app, [&core] { kiroa::runChatTaskMode(core.conversation(), core.logStore()); });
         return app.exec();
     }
     return 1;
@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
     kiroa::preferXWaylandInWaylandSession(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kiroa"));
+    QApplication::setApplicationVersion(QStringLiteral(KIROA_VERSION));
     // Ties her windows to the menu entry, whose icon the desktop then shows for them.
     QApplication::setDesktopFileName(QStringLiteral("kiroa"));
     QApplication::setQuitOnLastWindowClosed(false);
