@@ -79,7 +79,7 @@ TEST_F(MascotWindows, OnASecondScreenSheStrollsAndChatsThereAndComesBackWhenItIs
     EXPECT_EQ(mascot().pos(), QPoint(1900, 538));
 
     strollRandom.queueFractions({0.0});  // the leftmost spot of her screen
-    emit engine().strollRequested();
+    emit idleLife().strollRequested();
     for (double t = 1.0; view().walking() && t < 100; t += 0.05)
         view().stepMotion(t);
     EXPECT_EQ(mascot().pos(), QPoint(1280 + 12, 538)) << "not onto the primary screen";
