@@ -6,6 +6,7 @@
 #include "app/SingleInstance.h"
 #include "app/StatusItem.h"
 #include "app/WorkroomWindows.h"
+#include "app/WaylandSession.h"
 #include "connections/ConnectionCredentials.h"
 #include "connections/ConnectionsEditor.h"
 #include "conversation/Conversation.h"
@@ -15,6 +16,7 @@
 #include "mascot/ChatBubbleView.h"
 #include "mascot/MascotHitView.h"
 #include "mascot/MascotWindowController.h"
+#include "mascot/MascotWindows.h"
 #include "panels/ConnectionsPage.h"
 #include "panels/DialogService.h"
 #include "persona/MascotCharacter.h"
@@ -36,6 +38,7 @@
 #include <QCursor>
 #include <QMenu>
 #include <QProcess>
+#include <QScreen>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -136,8 +139,27 @@ QCoro::Task<> AppShell::start(AppConfig fileConfig) {
     connect(statusItem.get(), &StatusItem::clicked, this, &AppShell::showMenu);
     statusItem->show();
 
+    // The window manager of a Wayland compositor may place an ordinary X window where it likes
+    // and ignore later moves (weston does); unmanaged, she stands and walks exactly where she is
+    // put. Her bubble, which takes the keyboard, stays managed.
+    if (runningOnXWayland())
+        controller->mascotWindow().setWindowFlag(Qt::X11BypassWindowManagerHint);
     controller->showMascot();
+    keepMascotOnScreen();
     lookForUpdate();
+}
+
+void AppShell::keepMascotOnScreen() {
+    // Queued: a screen being removed is still listed while its removal is announced.
+    const auto check = [this] { controller->keepOnScreen(); };
+    const auto watch = [this, check](QScreen* screen) {
+        connect(screen, &QScreen::availableGeometryChanged, this, check, Qt::QueuedConnection);
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        watch(screen);
+    connect(qApp, &QGuiApplication::screenAdded, this, watch);
+    connect(qApp, &QGuiApplication::screenRemoved, this, check, Qt::QueuedConnection);
+    connect(qApp, &QGuiApplication::primaryScreenChanged, this, check, Qt::QueuedConnection);
 }
 
 QCoro::Task<> AppShell::lookForUpdate() {

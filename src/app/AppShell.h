@@ -76,6 +76,8 @@ private:
     void connectEngine();
     // The bubble's history and agent buttons open the workroom's windows.
     void connectWorkroom();
+    // Brings her back onto a screen whenever the screens change.
+    void keepMascotOnScreen();
     void applyVoiceHotkey();
     void buildMenu();
     void refreshMenu();

@@ -1,6 +1,7 @@
 #include "agent/WorkspaceAgent.h"
 #include "app/AppShell.h"
 #include "app/UnattendedModes.h"
+#include "app/WaylandSession.h"
 #include "config/AppConfig.h"
 #include "conversation/MascotCore.h"
 #include "llm/ModelRouter.h"
@@ -10,7 +11,18 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <cstdio>
+#include <cstring>
+
 namespace {
+
+bool versionAsked(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0)
+            return true;
+    }
+    return false;
+}
 
 bool unattended() {
     return kiroa::environmentHas("KIROA_AGENT_TASK") || kiroa::environmentHas("KIROA_MODELS") ||
@@ -47,10 +59,18 @@ int runUnattended(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (versionAsked(argc, argv)) {
+        std::printf("kiroa %s\n", KIROA_VERSION);
+        return 0;
+    }
     if (unattended())
         return runUnattended(argc, argv);
+    kiroa::preferXWaylandInWaylandSession(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kiroa"));
+    QApplication::setApplicationVersion(QStringLiteral(KIROA_VERSION));
+    // Ties her windows to the menu entry, whose icon the desktop then shows for them.
+    QApplication::setDesktopFileName(QStringLiteral("kiroa"));
     QApplication::setQuitOnLastWindowClosed(false);
     kiroa::AppShell shell;
     if (!shell.launch())

@@ -29,6 +29,32 @@ QPointF initialMascotOrigin(const QRectF& available, const QSizeF& windowSize) {
             available.bottom() - windowSize.height() - 8};
 }
 
+std::optional<QPointF> restoredMascotOrigin(const QPointF& savedOrigin, const QSizeF& windowSize,
+                                            const QList<QRectF>& availableAreas) {
+    const QPointF centre = QRectF(savedOrigin, windowSize).center();
+    const QRectF* nearest = nullptr;
+    double nearestDistance = 0;
+    for (const QRectF& area : availableAreas) {
+        if (area.contains(centre)) {
+            if (savedOrigin.y() + windowSize.height() <= area.bottom())
+                return savedOrigin;
+            return QPointF(savedOrigin.x(), initialMascotOrigin(area, windowSize).y());
+        }
+        const double dx = std::max({area.left() - centre.x(), 0.0, centre.x() - area.right()});
+        const double dy = std::max({area.top() - centre.y(), 0.0, centre.y() - area.bottom()});
+        const double distance = std::hypot(dx, dy);
+        if (!nearest || distance < nearestDistance) {
+            nearest = &area;
+            nearestDistance = distance;
+        }
+    }
+    if (!nearest)
+        return std::nullopt;
+    const QPointF corner = initialMascotOrigin(*nearest, windowSize);
+    const double x = std::max(nearest->left() + 24, std::min(savedOrigin.x(), corner.x()));
+    return QPointF(x, corner.y());
+}
+
 QSizeF bubbleSize(bool expanded) {
     return expanded ? QSizeF(420, 520) : QSizeF(300, 184);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -19,6 +20,16 @@ class RandomSource;
 // The mascot window's first position: its right edge 24 points inside the available area's right
 // edge, its bottom 8 points above the available area's bottom.
 QPointF initialMascotOrigin(const QRectF& available, const QSizeF& windowSize);
+
+// Where the mascot window comes back at launch from its saved origin. Where its centre still lies
+// on one of the screens' available areas, it stays, only lifted to stand 8 points above that
+// area's bottom when her feet would be below it (the screen made a little smaller, a panel grown).
+// Otherwise (its screen unplugged or made much smaller) it stands on the screen nearest to that
+// centre as on its first placement: feet 8 points above the available area's bottom, and its x
+// kept at least 24 points inside both edges (the left one winning on a screen narrower than
+// that). Nothing without screens.
+std::optional<QPointF> restoredMascotOrigin(const QPointF& savedOrigin, const QSizeF& windowSize,
+                                            const QList<QRectF>& availableAreas);
 
 // 420 × 520 when expanded, 300 × 184 otherwise.
 QSizeF bubbleSize(bool expanded);

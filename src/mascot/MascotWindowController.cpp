@@ -102,20 +102,42 @@ bool MascotWindowController::mascotVisible() const {
     return mascot->isVisible();
 }
 
+std::optional<QPointF> MascotWindowController::placeOnScreens(const QPointF& origin) const {
+    QList<QRectF> areas;
+    for (const ScreenGeometry& screen : desktop.screens.allScreens())
+        areas.append(screen.available);
+    return restoredMascotOrigin(origin, QSizeF(mascot->size()), areas);
+}
+
 void MascotWindowController::placeMascot() {
     const std::unique_ptr<QSettings> settings = openUserDefaults(desktop.paths);
     // Only her place comes back: her size always follows "mascot_height", which may have changed
-    // since the frame was saved. She returns only where a screen still shows her.
+    // since the frame was saved.
     const QRect saved = settings->value(frameKey).toRect();
-    const QRect restored(saved.topLeft(), mascot->size());
-    if (saved.isValid() && desktop.screens.screenAt(QRectF(restored).center())) {
-        mascot->move(restored.topLeft());
-        return;
+    if (saved.isValid()) {
+        if (const std::optional<QPointF> origin = placeOnScreens(saved.topLeft())) {
+            mascot->move(origin->toPoint());
+            return;
+        }
     }
     const std::optional<ScreenGeometry> screen = desktop.screens.primaryScreen();
     if (!screen)
         return;
     mascot->move(initialMascotOrigin(screen->available, QSizeF(mascot->size())).toPoint());
+}
+
+void MascotWindowController::keepOnScreen() {
+    // Carried or walking, she is moved every frame and the motion ends on a screen anyway.
+    if (hit->carrying() || hit->walking())
+        return;
+    const std::optional<QPointF> origin = placeOnScreens(QPointF(mascot->pos()));
+    if (!origin || origin->toPoint() == mascot->pos())
+        return;
+    mascot->move(origin->toPoint());
+    // Carried along by the move, the bubble could hang over the edge of her new screen.
+    if (bubble->isVisible())
+        placeBubble();
+    saveFrame();
 }
 
 void MascotWindowController::saveFrame() const {

@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include <memory>
+#include <optional>
 
 namespace kiroa {
 
@@ -72,8 +73,12 @@ public:
     void bringToFront();
     // The engine's stroll request: a walk to a random spot of the screen when she stands alone.
     void stroll();
+    // After the screens changed: when the one she stands on is gone or has shrunk away from under
+    // her, she moves onto the nearest screen as at launch, and her new place is kept.
+    void keepOnScreen();
 
 private:
+    std::optional<QPointF> placeOnScreens(const QPointF& origin) const;
     void placeMascot();
     void saveFrame() const;
     void showOrHideBubble();

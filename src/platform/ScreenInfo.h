@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPointF>
 #include <QRectF>
 
@@ -28,6 +29,8 @@ public:
     virtual std::optional<ScreenGeometry> screenAt(const QPointF& point) const = 0;
     // The primary screen; nothing without screens.
     virtual std::optional<ScreenGeometry> primaryScreen() const = 0;
+    // Every screen, the primary one first.
+    virtual QList<ScreenGeometry> allScreens() const = 0;
 
     // The screen containing `point`, else the primary screen.
     std::optional<ScreenGeometry> screenAtOrPrimary(const QPointF& point) const {

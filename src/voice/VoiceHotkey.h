@@ -16,6 +16,9 @@ struct VoiceHotkey {
     quint64 requiredModifiers = 0;
     // The short name shown in the menu.
     QString label{};
+    // The same keys in the XDG shortcut format, proposed to a desktop that binds shortcuts; empty
+    // when they have no such name.
+    QString trigger{};
 
     bool operator==(const VoiceHotkey&) const = default;
 

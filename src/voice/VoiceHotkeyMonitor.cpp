@@ -11,10 +11,29 @@ VoiceHotkeyMonitor::VoiceHotkeyMonitor(VoiceHotkey hotkey, Callback onPress, Cal
 
 VoiceHotkeyMonitor::~VoiceHotkeyMonitor() = default;
 
+namespace {
+
+// The events that press and release `hotkey`, as handle() expects them.
+HotkeyShortcut shortcutFor(const VoiceHotkey& hotkey) {
+    const bool modifier = hotkey.modifierFlag.has_value();
+    return HotkeyShortcut{
+        .preferredTrigger = hotkey.trigger,
+        .description = QStringLiteral("話しかける (押している間)"),
+        .press = modifier
+                     ? KeyEvent{KeyEventType::flagsChanged, hotkey.keyCode, *hotkey.modifierFlag}
+                     : KeyEvent{KeyEventType::keyDown, hotkey.keyCode, hotkey.requiredModifiers},
+        .release = modifier ? KeyEvent{KeyEventType::flagsChanged, hotkey.keyCode, 0}
+                            : KeyEvent{KeyEventType::keyUp, hotkey.keyCode, 0},
+    };
+}
+
+}  // namespace
+
 void VoiceHotkeyMonitor::start() {
+    const HotkeyShortcut shortcut = shortcutFor(watched);
     for (const KeyEventSourceFactory& install : sources) {
         // The monitor dies with this object, so it may call back into it.
-        monitor = install([this](const KeyEvent& event) { handle(event); });
+        monitor = install([this](const KeyEvent& event) { handle(event); }, shortcut);
         if (monitor)
             return;
     }

@@ -34,7 +34,7 @@ inline QString run(const QString& program, const QStringList& arguments,
 // `kiroa` on a private X server, in a temporary home, against the standalone scripted gateway.
 class Desktop : public ::testing::Test {
 protected:
-    Desktop() {
+    explicit Desktop(const QString& screenSize = QStringLiteral("1024x768x24")) : xvfb(screenSize) {
         if (xvfb.display().isEmpty())
             return;
         environment = xvfb.environment();

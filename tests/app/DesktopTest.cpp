@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -245,6 +246,126 @@ TEST_F(Desktop, HoldingThePushToTalkKeyOpensTheChatAndSendsWhatWasSaid) {
         chatRequests()[0].value(u"json").toObject().value(u"messages").toArray();
     EXPECT_EQ(sent.last().toObject().value(u"content").toString(),
               QStringLiteral("おはよう、キロア"));
+}
+
+// One X screen of 2304 × 800 shown as two monitors: the primary one of 1280 × 800 on the left, one
+// of 1024 × 768 to its right.
+class TwoMonitors : public Desktop {
+protected:
+    TwoMonitors() : Desktop(QStringLiteral("2304x800x24")) {}
+
+    void SetUp() override {
+        ASSERT_FALSE(xvfb.display().isEmpty()) << "Xvfb did not start";
+        xrandr({QStringLiteral("--setmonitor"), QStringLiteral("*left"),
+                QStringLiteral("1280/339x800/212+0+0"), QStringLiteral("screen")});
+        xrandr({QStringLiteral("--setmonitor"), QStringLiteral("right"),
+                QStringLiteral("1024/271x768/203+1280+0"), QStringLiteral("none")});
+        ASSERT_TRUE(xrandr({QStringLiteral("--listmonitors")}).startsWith(u"Monitors: 2"));
+    }
+
+    QString xrandr(const QStringList& arguments) const {
+        return run(QStringLiteral("xrandr"), arguments, environment);
+    }
+};
+
+TEST_F(TwoMonitors, SheStartsOnThePrimaryReturnsToTheSecondAndComesBackWhenItIsGone) {
+    QString mascot = startKiroa();
+    ASSERT_FALSE(mascot.isEmpty()) << kiroa->errorOutput().toStdString();
+    QRect frame = geometry(mascot);
+    EXPECT_EQ(frame.right() + 1, 1280 - 24) << "at the bottom right of the primary monitor";
+    EXPECT_EQ(frame.bottom() + 1, 800 - 8);
+
+    stopKiroa();
+    home.write(QStringLiteral(".config/kiroa/defaults.ini"),
+               "[General]\nKiroaMascot=@Rect(1900 500 200 200)\n");
+    mascot = startKiroa();
+    ASSERT_FALSE(mascot.isEmpty());
+    EXPECT_EQ(geometry(mascot).topLeft(), QPoint(1900, 500)) << "where she was left";
+
+    // Unplugged while she stands there.
+    xrandr({QStringLiteral("--delmonitor"), QStringLiteral("right")});
+    const auto onFirst = [&] {
+        frame = geometry(mascot);
+        return QRect(0, 0, 1280, 800).contains(frame);
+    };
+    EXPECT_TRUE(waitUntil(onFirst)) << "fully on the remaining monitor";
+    EXPECT_EQ(frame.bottom() + 1, 800 - 8) << "standing on its bottom";
+
+    // Gone before she starts: the saved place on it brings her onto the first as well.
+    stopKiroa();
+    home.write(QStringLiteral(".config/kiroa/defaults.ini"),
+               "[General]\nKiroaMascot=@Rect(1900 500 200 200)\n");
+    mascot = startKiroa();
+    ASSERT_FALSE(mascot.isEmpty());
+    EXPECT_TRUE(onFirst());
+    EXPECT_EQ(frame.bottom() + 1, 800 - 8);
+}
+
+TEST_F(Desktop, InAWaylandSessionSheRunsThroughXWaylandAndSaysSoOnce) {
+    ASSERT_FALSE(xvfb.display().isEmpty()) << "Xvfb did not start";
+    // No compositor listens there: only the X server can show her.
+    environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("kiroa-test-absent"));
+    environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+    const QString mascot = startKiroa();
+    ASSERT_FALSE(mascot.isEmpty()) << kiroa->errorOutput().toStdString();
+    EXPECT_EQ(kiroa->errorOutput().count("running on XWayland"), 1);
+    // Placed by no window manager of the compositor: exactly where she stands.
+    EXPECT_TRUE(run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), mascot}, environment)
+                    .contains(u"Override Redirect State: yes"));
+    const QRect frame = geometry(mascot);
+    EXPECT_EQ(frame.right() + 1, 1024 - 24);
+    EXPECT_EQ(frame.bottom() + 1, 768 - 8);
+
+    // A platform the user chose stays chosen, without a word.
+    stopKiroa();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    ASSERT_FALSE(startKiroa().isEmpty());
+    EXPECT_FALSE(kiroa->errorOutput().contains("XWayland"));
+}
+
+// A real Wayland compositor, weston with its headless backend, running Xwayland for X clients.
+class UnderWeston : public Desktop {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("weston")).isEmpty())
+            << "weston is not installed";
+        const QString runtime = home.path(QStringLiteral("runtime"));
+        ASSERT_TRUE(QDir().mkpath(runtime));
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString socket =
+            QStringLiteral("kiroa-test-%1").arg(QCoreApplication::applicationPid());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        weston = std::make_unique<test::ChildProcess>(
+            QStringLiteral("weston"),
+            QStringList{QStringLiteral("--backend=headless-backend.so"),
+                        QStringLiteral("--use-pixman"), QStringLiteral("--xwayland"),
+                        QStringLiteral("--socket=") + socket, QStringLiteral("--width=1280"),
+                        QStringLiteral("--height=800"), QStringLiteral("--idle-time=0")},
+            environment);
+        // weston names the display of its Xwayland once it listens there.
+        const QRegularExpression listening(QStringLiteral("listening on display (:\\d+)"));
+        QString log;
+        QString display;
+        ASSERT_TRUE(waitUntil([&] {
+            log += QString::fromUtf8(weston->errorOutput());
+            display = listening.match(log).captured(1);
+            return !display.isEmpty();
+        })) << log.toStdString();
+        environment.insert(QStringLiteral("DISPLAY"), display);
+        environment.insert(QStringLiteral("WAYLAND_DISPLAY"), socket);
+        environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+    }
+
+    std::unique_ptr<test::ChildProcess> weston;
+};
+
+TEST_F(UnderWeston, SheStandsAtTheBottomRightOfItsScreenThroughXWayland) {
+    const QString mascot = startKiroa();
+    ASSERT_FALSE(mascot.isEmpty()) << kiroa->errorOutput().toStdString();
+    EXPECT_TRUE(kiroa->errorOutput().contains("running on XWayland"));
+    const QRect frame = geometry(mascot);
+    EXPECT_EQ(frame.right() + 1, 1280 - 24);
+    EXPECT_EQ(frame.bottom() + 1, 800 - 8);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QDebug>
 #include <QLineF>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -37,6 +38,69 @@ TEST(MascotGeometry, InitialPlacementIsTheBottomRightCornerOfTheAvailableArea) {
         SCOPED_TRACE(describe(frame));
         EXPECT_DOUBLE_EQ(c.available.right() - frame.right(), 24);
         EXPECT_DOUBLE_EQ(c.available.bottom() - frame.bottom(), 8);
+    }
+}
+
+TEST(MascotGeometry, ASavedPlaceOffEveryScreenMovesOntoTheNearestScreensBottom) {
+    // The primary desk, and a second monitor of 1280 × 1024 to its right with a panel at its
+    // bottom and its top 200 points higher.
+    const QRectF second(1920, -200, 1280, 994);
+    const QRectF narrow(0, 0, 180, 600);
+    struct Case {
+        const char* name;
+        QPointF saved;
+        QList<QRectF> screens;
+        std::optional<QPointF> expected;
+    };
+    const std::vector<Case> cases = {
+        {"on the primary screen: stays", {300, 200}, {desk, second}, QPointF(300, 200)},
+        {"on the second screen: stays", {2500, 500}, {desk, second}, QPointF(2500, 500)},
+        {"half over the primary but centred on the second: stays",
+         {1850, 500},
+         {desk, second},
+         QPointF(1850, 500)},
+        {"feet exactly on the bottom: stays", {300, 880}, {desk, second}, QPointF(300, 880)},
+        {"feet below the bottom after the screen shrank a little: lifted onto it",
+         {300, 960},
+         {desk, second},
+         QPointF(300, 1080 - 200 - 8)},
+        {"feet on the panel of the second screen: lifted above it",
+         {2400, 650},
+         {desk, second},
+         QPointF(2400, 794 - 200 - 8)},
+        {"second screen unplugged: onto the primary at its right",
+         {2500, 500},
+         {desk},
+         QPointF(1920 - 200 - 24, 1080 - 200 - 8)},
+        {"left of every screen: onto the primary at its left",
+         {-900, 300},
+         {desk, second},
+         QPointF(24, 1080 - 200 - 8)},
+        {"below the second screen after it shrank: its bottom, x kept",
+         {2400, 1100},
+         {desk, second},
+         QPointF(2400, 794 - 200 - 8)},
+        {"far to the lower right: the nearer second screen",
+         {5000, 5000},
+         {desk, second},
+         QPointF(1920 + 1280 - 200 - 24, 794 - 200 - 8)},
+        {"a screen narrower than she is: the left margin wins",
+         {900, 900},
+         {narrow},
+         QPointF(24, 600 - 200 - 8)},
+        {"no screens at all", {300, 200}, {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<QPointF> origin = restoredMascotOrigin(c.saved, mascot, c.screens);
+        EXPECT_EQ(origin, c.expected);
+        if (origin && *origin != c.saved) {
+            const QRectF frame(*origin, mascot);
+            const bool inside = std::any_of(c.screens.begin(), c.screens.end(), [&](auto area) {
+                return area.width() < mascot.width() || area.contains(frame);
+            });
+            EXPECT_TRUE(inside) << "a moved mascot is fully visible: " << describe(frame);
+        }
     }
 }
 

@@ -70,6 +70,35 @@ TEST_F(MascotWindows, SheFirstStandsAtTheBottomRightAndLaterWhereSheWasLeft) {
     EXPECT_EQ(windows().mascotWindow().pos(), bottomRight);
 }
 
+TEST_F(MascotWindows, OnASecondScreenSheStrollsAndChatsThereAndComesBackWhenItIsGone) {
+    const QRectF second(1280, 0, 1024, 738);
+    screens.screens.append(ScreenGeometry{.available = second});
+    openUserDefaults(home.paths())
+        ->setValue(MascotWindowController::frameKey, QRect(1900, 538, 200, 200));
+    windows().showMascot();
+    EXPECT_EQ(mascot().pos(), QPoint(1900, 538));
+
+    strollRandom.queueFractions({0.0});  // the leftmost spot of her screen
+    emit idleLife().strollRequested();
+    for (double t = 1.0; view().walking() && t < 100; t += 0.05)
+        view().stepMotion(t);
+    EXPECT_EQ(mascot().pos(), QPoint(1280 + 12, 538)) << "not onto the primary screen";
+
+    windows().bubbleState().setVisible(true);
+    settle();
+    EXPECT_EQ(windows().bubbleWindow().x(), 1280 + 8) << "the bubble stays on her screen";
+
+    screens.screens.removeLast();
+    windows().keepOnScreen();
+    EXPECT_EQ(mascot().pos(), bottomRight) << "unplugged while she runs: onto the primary screen";
+    EXPECT_EQ(savedFrame(), mascot().geometry());
+    EXPECT_EQ(windows().bubbleWindow().geometry().right() + 1, 1280 - 8)
+        << "the bubble is placed again on her new screen";
+
+    controller.reset();
+    EXPECT_EQ(windows().mascotWindow().pos(), bottomRight) << "and there at the next launch";
+}
+
 TEST_F(MascotWindows, TheSavedFrameGivesHerPlaceAndTheConfigurationHerSize) {
     // Saved at the old height; the configuration has changed since.
     openUserDefaults(home.paths())

@@ -48,7 +48,7 @@ TEST(X11KeyEventSource, HoldingTheHotkeyGivesOnePressAndOneRelease) {
         QStringList calls;
         std::vector<KeyEvent> seen;
         const QString display = xvfb.display();
-        auto x11 = [&seen, display](KeyEventHandler handler) {
+        auto x11 = [&seen, display](KeyEventHandler handler, const HotkeyShortcut&) {
             return installX11KeyEventSource(
                 [&seen, handler](const KeyEvent& event) {
                     seen.push_back(event);

@@ -51,11 +51,11 @@ int runProgram(const QString& program, const QStringList& arguments,
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-XvfbServer::XvfbServer()
+XvfbServer::XvfbServer(const QString& size)
     : server(QStringLiteral("Xvfb"),
              {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-              QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-noreset"),
-              QStringLiteral("-nolisten"), QStringLiteral("tcp")}) {
+              QStringLiteral("0"), size, QStringLiteral("-noreset"), QStringLiteral("-nolisten"),
+              QStringLiteral("tcp")}) {
     // Xvfb writes the display number it took once it accepts connections.
     QProcess& process = server.get();
     const QDeadlineTimer deadline(10000);

@@ -34,10 +34,11 @@ int runProgram(const QString& program, const QStringList& arguments,
                const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
                std::chrono::milliseconds limit = std::chrono::seconds(20));
 
-// An Xvfb server on a display number it picks itself among the free ones.
+// An Xvfb server on a display number it picks itself among the free ones, with one screen of
+// `size` ("1024x768x24").
 class XvfbServer final {
 public:
-    XvfbServer();
+    explicit XvfbServer(const QString& size = QStringLiteral("1024x768x24"));
     // ":<number>", empty when the server did not start.
     const QString& display() const { return displayName; }
     // The system environment with DISPLAY pointing at this server.

@@ -12,7 +12,9 @@ class FakeKeyboard final {
 public:
     // A factory whose sources this keyboard feeds; `refuse` makes it install nothing.
     KeyEventSourceFactory factory(bool refuse = false) {
-        return [this, refuse](KeyEventHandler handler) -> std::unique_ptr<KeyEventSource> {
+        return [this, refuse](KeyEventHandler handler,
+                              const HotkeyShortcut& shortcut) -> std::unique_ptr<KeyEventSource> {
+            lastShortcut = shortcut;
             if (refuse)
                 return nullptr;
             return std::make_unique<Source>(*this, std::move(handler));
@@ -31,6 +33,9 @@ public:
     }
 
     std::size_t installedSources() const { return sources.size(); }
+
+    // What the last installation was asked to watch.
+    HotkeyShortcut lastShortcut;
 
 private:
     struct Source final : KeyEventSource {

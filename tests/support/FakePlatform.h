@@ -44,6 +44,7 @@ public:
             return std::nullopt;
         return screens.first();
     }
+    QList<ScreenGeometry> allScreens() const override { return screens; }
 
     QList<ScreenGeometry> screens;
 };

@@ -170,6 +170,26 @@ TEST(VoiceHotkeyMonitor, EndingAHoldReportsItsReleaseAndTheKeysOwnReleaseNothing
     EXPECT_TRUE(fixture.monitor.isListening());
 }
 
+// A source that binds a desktop shortcut reports only the press and release it was given; those
+// must make one hold of the hotkey they were made for.
+TEST(VoiceHotkeyMonitor, TheShortcutItAsksForIsOneHoldOfItsHotkey) {
+    struct Case {
+        const char* hotkey;
+        const char* trigger;
+    };
+    for (const Case& c : {Case{"F5", "F5"}, Case{"option+space", "ALT+space"},
+                          Case{"right option", "Alt_R"}, Case{"fn", ""}}) {
+        SCOPED_TRACE(c.hotkey);
+        MonitorFixture fixture(QString::fromUtf8(c.hotkey));
+        const HotkeyShortcut& shortcut = fixture.keyboard.lastShortcut;
+        EXPECT_EQ(shortcut.preferredTrigger, QString::fromUtf8(c.trigger));
+        EXPECT_FALSE(shortcut.description.isEmpty());
+        fixture.keyboard.send(shortcut.press);
+        fixture.keyboard.send(shortcut.release);
+        EXPECT_EQ(fixture.calls, (QStringList{QStringLiteral("press"), QStringLiteral("release")}));
+    }
+}
+
 TEST(VoiceHotkeyMonitor, ACallbackMayStopItsOwnMonitor) {
     FakeKeyboard keyboard;
     QStringList calls;

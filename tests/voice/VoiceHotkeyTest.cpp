@@ -11,12 +11,13 @@ struct ParseCase {
     std::optional<VoiceHotkey> expected;
 };
 
-const VoiceHotkey rightCommand{54, 0x100000, 0, QStringLiteral("右⌘")};
+const VoiceHotkey rightCommand{54, 0x100000, 0, QStringLiteral("右⌘"), QStringLiteral("Super_R")};
 const VoiceHotkey function{63, 0x800000, 0, QStringLiteral("fn/🌐")};
-const VoiceHotkey leftOption{58, 0x80000, 0, QStringLiteral("左⌥")};
-const VoiceHotkey rightOption{61, 0x80000, 0, QStringLiteral("右⌥")};
-const VoiceHotkey rightControl{62, 0x40000, 0, QStringLiteral("右⌃")};
-const VoiceHotkey optionSpace{49, std::nullopt, 0x80000, QStringLiteral("⌥Space")};
+const VoiceHotkey leftOption{58, 0x80000, 0, QStringLiteral("左⌥"), QStringLiteral("Alt_L")};
+const VoiceHotkey rightOption{61, 0x80000, 0, QStringLiteral("右⌥"), QStringLiteral("Alt_R")};
+const VoiceHotkey rightControl{62, 0x40000, 0, QStringLiteral("右⌃"), QStringLiteral("Control_R")};
+const VoiceHotkey optionSpace{49, std::nullopt, 0x80000, QStringLiteral("⌥Space"),
+                              QStringLiteral("ALT+space")};
 
 TEST(VoiceHotkey, ParsesEverySpellingOfTheTableAndNothingElse) {
     const ParseCase cases[] = {
@@ -41,10 +42,10 @@ TEST(VoiceHotkey, ParsesEverySpellingOfTheTableAndNothingElse) {
         {"Option + Space", optionSpace},
         {"optionSpace", optionSpace},
         {"⌥ Space", optionSpace},
-        {"F5", VoiceHotkey{96, std::nullopt, 0, QStringLiteral("F5")}},
-        {"f6", VoiceHotkey{97, std::nullopt, 0, QStringLiteral("F6")}},
-        {"F7", VoiceHotkey{98, std::nullopt, 0, QStringLiteral("F7")}},
-        {" f 8 ", VoiceHotkey{100, std::nullopt, 0, QStringLiteral("F8")}},
+        {"F5", VoiceHotkey{96, std::nullopt, 0, QStringLiteral("F5"), QStringLiteral("F5")}},
+        {"f6", VoiceHotkey{97, std::nullopt, 0, QStringLiteral("F6"), QStringLiteral("F6")}},
+        {"F7", VoiceHotkey{98, std::nullopt, 0, QStringLiteral("F7"), QStringLiteral("F7")}},
+        {" f 8 ", VoiceHotkey{100, std::nullopt, 0, QStringLiteral("F8"), QStringLiteral("F8")}},
         {"F9", std::nullopt},
         {"cmd", std::nullopt},
         {"off", std::nullopt},

@@ -1,7 +1,8 @@
 // Renders the sprites of every character with their catalogues, and optionally contact sheets
 // for reviewing the art:
-//   kiroa-spritegen --out <bundle folder> [--contact-sheets <folder>]
+//   kiroa-spritegen --out <bundle folder> [--contact-sheets <folder>] [--icons <hicolor folder>]
 #include "Bundle.h"
+#include "Icons.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -22,8 +23,13 @@ int main(int argc, char** argv) {
     const QCommandLineOption sheets(QStringLiteral("contact-sheets"),
                                     QStringLiteral("Also write one contact sheet per character."),
                                     QStringLiteral("folder"));
+    const QCommandLineOption icons(QStringLiteral("icons"),
+                                   QStringLiteral("Also write the application icon at every size "
+                                                  "of the hicolor theme there."),
+                                   QStringLiteral("folder"));
     parser.addOption(out);
     parser.addOption(sheets);
+    parser.addOption(icons);
     parser.process(app);
     QTextStream err(stderr);
     if (!parser.isSet(out)) {
@@ -32,8 +38,9 @@ int main(int argc, char** argv) {
     }
     QElapsedTimer timer;
     timer.start();
-    const QStringList problems =
-        kiroa::spritegen::writeBundle(parser.value(out), parser.value(sheets));
+    QStringList problems = kiroa::spritegen::writeBundle(parser.value(out), parser.value(sheets));
+    if (parser.isSet(icons))
+        problems += kiroa::spritegen::writeIcons(parser.value(icons));
     for (const QString& problem : problems)
         err << "kiroa-spritegen: " << problem << '\n';
     QTextStream(stdout) << "kiroa-spritegen: done in " << timer.elapsed() << " ms\n";

@@ -15,6 +15,8 @@ public:
         QCoreApplication::instance()->installEventFilter(this);
     }
 
+    bool seesOnlyOwnWindows() const override { return true; }
+
     bool eventFilter(QObject* watched, QEvent* event) override {
         // A key event reaches the window first and is then passed along its widgets; the window
         // alone sees each key exactly once.

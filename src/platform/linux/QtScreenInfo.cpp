@@ -34,6 +34,17 @@ std::optional<ScreenGeometry> QtScreenInfo::primaryScreen() const {
     return describe(QGuiApplication::primaryScreen());
 }
 
+QList<ScreenGeometry> QtScreenInfo::allScreens() const {
+    QList<ScreenGeometry> screens;
+    if (std::optional<ScreenGeometry> primary = primaryScreen())
+        screens.append(*primary);
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        if (screen != QGuiApplication::primaryScreen())
+            screens.append(*describe(screen));
+    }
+    return screens;
+}
+
 std::unique_ptr<ScreenInfo> createScreenInfo() {
     return std::make_unique<QtScreenInfo>();
 }

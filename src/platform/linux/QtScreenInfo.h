@@ -10,6 +10,7 @@ class QtScreenInfo final : public ScreenInfo {
 public:
     std::optional<ScreenGeometry> screenAt(const QPointF& point) const override;
     std::optional<ScreenGeometry> primaryScreen() const override;
+    QList<ScreenGeometry> allScreens() const override;
 };
 
 }  // namespace kiroa

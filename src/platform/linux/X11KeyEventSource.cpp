@@ -136,7 +136,13 @@ std::unique_ptr<KeyEventSource> installGlobalKeyEventSource(KeyEventHandler hand
 }
 
 QList<KeyEventSourceFactory> platformKeyEventSources() {
-    return {installGlobalKeyEventSource, installLocalKeyEventSource};
+    return {[](KeyEventHandler handler, const HotkeyShortcut&) {
+                return installGlobalKeyEventSource(std::move(handler));
+            },
+            installPortalKeyEventSource,
+            [](KeyEventHandler handler, const HotkeyShortcut&) {
+                return installLocalKeyEventSource(std::move(handler));
+            }};
 }
 
 void openInputMonitoringSettings() {}
