@@ -17,7 +17,9 @@ MascotCore::MascotCore(const MascotCharacter& character, AppConfig config, const
     spriteStore = std::make_unique<ExpressionStore>(
         who, options.bundleRoot,
         options.spriteRandom ? *options.spriteRandom : RandomSource::system());
-    chatLog = std::make_unique<ChatLogStore>(paths);
+    // Before the engine shows its first sprite, so that not even that one is kept at full size.
+    spriteStore->limitDecodedSize(options.spritePixelSize);
+    chatLog = std::make_unique<ChatLogStore>(paths, options.deferChatLogReload);
     persona = std::make_unique<PersonaStore>(
         paths, clock, options.personaRandom ? *options.personaRandom : RandomSource::system());
     sleep = std::make_unique<SleepManager>(paths, clock);
