@@ -31,6 +31,7 @@ MascotWindowController::MascotWindowController(MascotState& state, const MascotC
     const int side = int(std::lround(state.config().mascotHeight));
     mascot->resize(side, side);
     bubble->resize(bubbleSize(false).toSize());
+    hit->setWindowMover(this->desktop.mover);
 
     QPointer<MascotWindowController> self(this);
     hit->onClick = [self] {
