@@ -9,8 +9,10 @@
 #include "connections/ConnectionsEditor.h"
 #include "conversation/MascotCore.h"
 #include "conversation/MascotState.h"
+#include "history/ChatLogStore.h"
 #include "llm/ModelRouter.h"
 #include "mascot/ChatBubbleView.h"
+#include "mascot/MascotGeometry.h"
 #include "mascot/MascotHitView.h"
 #include "mascot/MascotWindowController.h"
 #include "panels/ConnectionsPage.h"
@@ -23,6 +25,7 @@
 #include "platform/Notifier.h"
 #include "platform/ScreenInfo.h"
 #include "platform/SecretStore.h"
+#include "platform/WindowMover.h"
 #include "support/PointerSource.h"
 #include "support/RandomSource.h"
 #include "voice/VoiceHotkeyBinding.h"
@@ -67,25 +70,30 @@ bool AppShell::launch() {
     instance->listen();
     connect(instance.get(), &SingleInstance::reopenRequested, this, &AppShell::reopen);
 
-    keyring = createSecretStore();
     start(AppConfig::load(paths));
     return true;
 }
 
-QCoro::Task<> AppShell::start(AppConfig fileConfig) {
+void AppShell::start(AppConfig fileConfig) {
     QPointer<AppShell> self(this);
-    AppConfig resolved = co_await withKeyringCredentials(std::move(fileConfig), *keyring);
-    if (!self)
-        co_return;
-    config = std::move(resolved);
+    // Her first frame needs only the file's settings and one sprite; the keyring, the agent, the
+    // hotkey, the tray and the list of past chats follow once she is drawn.
+    config = std::move(fileConfig);
     ModelRouter::shared().configure(config);
-
-    core = std::make_unique<MascotCore>(MascotCharacter::find(config.characterID), config, paths);
+    screens = createScreenInfo();
+    MascotCoreOptions coreOptions;
+    const std::optional<ScreenGeometry> primary = screens->primaryScreen();
+    const double side = config.mascotHeight;
+    coreOptions.spritePixelSize =
+        standingSpritePixels(QSizeF(side, side), primary ? primary->devicePixelRatio : 1);
+    coreOptions.deferChatLogReload = true;
+    core = std::make_unique<MascotCore>(MascotCharacter::find(config.characterID), config, paths,
+                                        coreOptions);
     state = &core->engine();
 
-    screens = createScreenInfo();
     motion = createMotionPreference();
     revealer = createFileRevealer();
+    mover = createWindowMover();
     voice = std::make_unique<VoiceInput>(config, makeAudioInput());
     // A key that sticks or whose release is lost: the hold ends, and what was said is sent.
     connect(voice.get(), &VoiceInput::recordingLimitReached, this, [this] {
@@ -99,8 +107,20 @@ QCoro::Task<> AppShell::start(AppConfig fileConfig) {
                                                                .pointer = PointerSource::system(),
                                                                .random = RandomSource::system(),
                                                                .revealer = *revealer,
-                                                               .paths = paths});
+                                                               .paths = paths,
+                                                               .mover = mover.get()});
+    connectEngine();
+    controller->hitView().onFirstFrame = [self] {
+        if (self)
+            self->finishStart();
+    };
+    controller->showMascot();
+}
 
+QCoro::Task<> AppShell::finishStart() {
+    if (agent)
+        co_return;
+    QPointer<AppShell> self(this);
     agent = std::make_unique<WorkspaceAgent>(config, WorkspaceAgentOptions{.paths = paths});
     agent->onExpression = [self](const QString& name) {
         if (!self)
@@ -109,8 +129,6 @@ QCoro::Task<> AppShell::start(AppConfig fileConfig) {
             name == u"working" ? std::nullopt : std::optional<double>(10);
         self->state->setExpression(name, revert);
     };
-
-    connectEngine();
     notifier = createNotifier();
     dialogs = std::make_unique<QtDialogService>();
     applyVoiceHotkey();
@@ -118,8 +136,11 @@ QCoro::Task<> AppShell::start(AppConfig fileConfig) {
     statusItem = std::make_unique<StatusItem>(*notifier, *revealer);
     connect(statusItem.get(), &StatusItem::clicked, this, &AppShell::showMenu);
     statusItem->show();
+    core->logStore().reload();
 
-    controller->showMascot();
+    if (!keyring)
+        keyring = createSecretStore();
+    co_await applyConnections();
 }
 
 void AppShell::openConnections() {
@@ -132,6 +153,8 @@ void AppShell::openConnections() {
         connectionsWindow->activateWindow();
         return;
     }
+    if (!keyring)
+        keyring = createSecretStore();
     connectionsEditor = std::make_unique<ConnectionsEditor>(*keyring, paths);
     QPointer<AppShell> self(this);
     connectionsEditor->onSaved = [self] {
@@ -158,7 +181,8 @@ QCoro::Task<> AppShell::applyConnections() {
         co_return;
     config = resolved;
     ModelRouter::shared().configure(config);
-    agent->setConfig(config);
+    if (agent)
+        agent->setConfig(config);
     state->noteRoutingChanged();
     voice->noteRoutingChanged();
 }
@@ -214,7 +238,8 @@ void AppShell::reopen() {
         return;
     controller->setMascotHidden(false);
     controller->bringToFront();
-    refreshMenu();
+    if (menu)
+        refreshMenu();
 }
 
 void AppShell::toggleMascot() {
@@ -261,6 +286,8 @@ void AppShell::buildMenu() {
 }
 
 void AppShell::showMenu(QPoint at) {
+    if (!menu)
+        return;
     if (menu->isVisible())
         menu->close();
     menu->popup(at);
