@@ -131,6 +131,7 @@ QCoro::Task<> AppShell::finishStart() {
     };
     notifier = createNotifier();
     dialogs = std::make_unique<QtDialogService>();
+    voice->warmUp();
     applyVoiceHotkey();
     buildMenu();
     statusItem = std::make_unique<StatusItem>(*notifier, *revealer);
