@@ -200,12 +200,21 @@ struct RecordingMover final : WindowMover {
     void settle(QWindow&) override { ++settles; }
 };
 
-TEST_F(MascotWindows, AWalkMovesHerWindowQuietlyInStepsOfTwoPixelsAndSettlesWhereSheStops) {
+// Her walks go through a recording mover; she starts one to the left edge.
+class QuietWalk : public MascotWindows {
+protected:
+    void startWalkingLeft() {
+        mover = &recorder;
+        windows().showMascot();
+        strollRandom.queueFractions({0.0});
+        emit engine().strollRequested();
+    }
+
     RecordingMover recorder;
-    mover = &recorder;
-    windows().showMascot();
-    strollRandom.queueFractions({0.0});
-    emit engine().strollRequested();
+};
+
+TEST_F(QuietWalk, MovesHerWindowInStepsOfTwoPixelsAndSettlesWhereSheStops) {
+    startWalkingLeft();
     ASSERT_TRUE(view().walking());
     double t = 1.0;
     for (int frame = 0; frame < 2000 && view().walking(); ++frame) {
@@ -229,12 +238,8 @@ TEST_F(MascotWindows, AWalkMovesHerWindowQuietlyInStepsOfTwoPixelsAndSettlesWher
     EXPECT_EQ(savedFrame(), mascot().geometry());
 }
 
-TEST_F(MascotWindows, APressDuringAQuietWalkSettlesHerWhereSheIs) {
-    RecordingMover recorder;
-    mover = &recorder;
-    windows().showMascot();
-    strollRandom.queueFractions({0.0});
-    emit engine().strollRequested();
+TEST_F(QuietWalk, APressSettlesHerWhereSheIs) {
+    startWalkingLeft();
     view().stepMotion(1.0);
     view().stepMotion(1.1);
     ASSERT_FALSE(recorder.moves.isEmpty());
