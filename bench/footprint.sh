@@ -36,20 +36,24 @@ samples=${FOOTPRINT_SAMPLES:-$work/samples.tsv}
 printf 'round\tprogram\tsecond\tcpu_ns\trss_kb\tx\tserver_cpu_ns\n' >"$samples"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 
-# Starts an X server; prints its pid and display.
+# Starts an X server; prints its pid and display. Fails when it does not come up (the display
+# number is taken).
 start_server() {
   local index=$1
-  local fd_file="$work/display$index"
+  local fd_file="$work/display$index" pid display
   if [ "${#fixed_displays[@]}" -ge 2 ]; then
-    Xvfb ":${fixed_displays[$index]}" -screen 0 1920x1080x24 -nolisten tcp 2>/dev/null &
-    echo "$! :${fixed_displays[$index]}"
+    display=":${fixed_displays[$index]}"
+    Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp 2>/dev/null &
+    pid=$!
     sleep 0.5
-    return
+  else
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fd_file" 2>/dev/null &
+    pid=$!
+    for _ in $(seq 100); do [ -s "$fd_file" ] && break; sleep 0.05; done
+    display=":$(cat "$fd_file")"
   fi
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fd_file" 2>/dev/null &
-  local pid=$!
-  for _ in $(seq 100); do [ -s "$fd_file" ] && break; sleep 0.05; done
-  echo "$pid :$(cat "$fd_file")"
+  kill -0 "$pid" 2>/dev/null || { echo "Xvfb did not start on $display" >&2; return 1; }
+  echo "$pid $display"
 }
 
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%d", s }'; }
@@ -62,10 +66,10 @@ launch() {
   mkdir -p "$home"
   local start ready
   start=$(date +%s%N)
-  DISPLAY=$display HOME=$home "$program" >/dev/null 2>&1 &
+  DISPLAY=$display HOME=$home "$program" >/dev/null 2>"$work/$name-$round.err" &
   local pid=$!
   until DISPLAY=$display xwininfo -name "$title" 2>/dev/null | grep -q IsViewable; do
-    kill -0 "$pid" 2>/dev/null || { echo "$name ended early" >&2; exit 1; }
+    kill -0 "$pid" 2>/dev/null || { echo "$name ended early:" >&2; tail -5 "$work/$name-$round.err" >&2; exit 1; }
     sleep 0.002
   done
   ready=$(date +%s%N)
@@ -73,10 +77,12 @@ launch() {
 }
 
 echo "footprint: $rounds rounds of $seconds s; load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
+# One X server per program for the whole run: a display given up between rounds may be taken.
+start_server 0 >"$work/server0" && read -r floor_server floor_display <"$work/server0"
+start_server 1 >"$work/server1" && read -r kiroa_server kiroa_display <"$work/server1"
+servers=("$floor_server" "$kiroa_server")
+pids=("${servers[@]}")
 for round in $(seq "$rounds"); do
-  read -r floor_server floor_display < <(start_server 0)
-  read -r kiroa_server kiroa_display < <(start_server 1)
-  pids+=("$floor_server" "$kiroa_server")
   if [ $(( round % 2 )) -eq 1 ]; then
     read -r floor_pid floor_ms < <(launch floor "$floor" "$floor_display" "Footprint Floor")
     read -r kiroa_pid kiroa_ms < <(launch kiroa "$kiroa" "$kiroa_display" "Kiroa Mascot")
@@ -84,7 +90,7 @@ for round in $(seq "$rounds"); do
     read -r kiroa_pid kiroa_ms < <(launch kiroa "$kiroa" "$kiroa_display" "Kiroa Mascot")
     read -r floor_pid floor_ms < <(launch floor "$floor" "$floor_display" "Footprint Floor")
   fi
-  pids+=("$floor_pid" "$kiroa_pid")
+  pids=("${servers[@]}" "$floor_pid" "$kiroa_pid")
   mascot=$(DISPLAY=$kiroa_display xdotool search --name "Kiroa Mascot" | head -1)
   printf '%s\tfloor\tmapped_ms\t%s\n%s\tkiroa\tmapped_ms\t%s\n' "$round" "$floor_ms" "$round" "$kiroa_ms" \
     >>"$work/mapped.tsv"
@@ -101,9 +107,9 @@ for round in $(seq "$rounds"); do
     printf '%s\tkiroa\t%s\t%s\t%s\t%s\t%s\n' "$round" "$second" "$(cpu_ns "$kiroa_pid")" \
       "$(rss_kb "$kiroa_pid")" "${x:--}" "$(cpu_ns "$kiroa_server")" >>"$samples"
   done
-  for pid in "$floor_pid" "$kiroa_pid" "$floor_server" "$kiroa_server"; do kill "$pid" 2>/dev/null || true; done
-  wait "$floor_pid" "$kiroa_pid" "$floor_server" "$kiroa_server" 2>/dev/null || true
-  pids=()
+  for pid in "$floor_pid" "$kiroa_pid"; do kill "$pid" 2>/dev/null || true; done
+  wait "$floor_pid" "$kiroa_pid" 2>/dev/null || true
+  pids=("${servers[@]}")
   sleep 1
 done
 
