@@ -35,6 +35,7 @@
 #include <QCursor>
 #include <QMenu>
 #include <QProcess>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -110,10 +111,13 @@ void AppShell::start(AppConfig fileConfig) {
                                                                .paths = paths,
                                                                .mover = mover.get()});
     connectEngine();
-    controller->hitView().onFirstFrame = [self] {
+    const auto finish = [self] {
         if (self)
             self->finishStart();
     };
+    controller->hitView().onFirstFrame = finish;
+    // A window the display never draws (no screen shows it) must not hold back the tray.
+    QTimer::singleShot(std::chrono::seconds(2), this, finish);
     controller->showMascot();
 }
 
