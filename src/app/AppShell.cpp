@@ -7,8 +7,9 @@
 #include "app/StatusItem.h"
 #include "connections/ConnectionCredentials.h"
 #include "connections/ConnectionsEditor.h"
+#include "conversation/Conversation.h"
+#include "conversation/IdleLife.h"
 #include "conversation/MascotCore.h"
-#include "conversation/MascotState.h"
 #include "history/ChatLogStore.h"
 #include "llm/ModelRouter.h"
 #include "mascot/ChatBubbleView.h"
@@ -26,8 +27,10 @@
 #include "platform/ScreenInfo.h"
 #include "platform/SecretStore.h"
 #include "platform/WindowMover.h"
+#include "sprites/SpriteAnimator.h"
 #include "support/PointerSource.h"
 #include "support/RandomSource.h"
+#include "update/UpdateCheck.h"
 #include "voice/VoiceHotkeyBinding.h"
 #include "voice/VoiceInput.h"
 
@@ -48,15 +51,19 @@ QCoro::Task<> transcribeAndSend(QPointer<AppShell> shell, VoiceInput& voice) {
     if (!shell || !text || text->trimmed().isEmpty())
         co_return;
     shell->showChat();
-    shell->engine()->send(*text);
+    shell->conversation()->send(*text);
 }
 
 }  // namespace
 
 AppShell::AppShell(AppPaths paths, QObject* parent) : QObject(parent), paths(std::move(paths)) {}
 
+Conversation* AppShell::conversation() const {
+    return core ? &core->conversation() : nullptr;
+}
+
 AppShell::~AppShell() {
-    // The hotkey and the windows call into the engine; they go first.
+    // The hotkey and the windows call into the core; they go first.
     connectionsWindow.reset();
     voiceHotkey.reset();
     statusItem.reset();
@@ -90,7 +97,6 @@ void AppShell::start(AppConfig fileConfig) {
     coreOptions.deferChatLogReload = true;
     core = std::make_unique<MascotCore>(MascotCharacter::find(config.characterID), config, paths,
                                         coreOptions);
-    state = &core->engine();
 
     motion = createMotionPreference();
     revealer = createFileRevealer();
@@ -102,7 +108,7 @@ void AppShell::start(AppConfig fileConfig) {
             voiceHotkey->endHold();
     });
     controller =
-        std::make_unique<MascotWindowController>(*state, core->character(), *voice,
+        std::make_unique<MascotWindowController>(*core, *voice,
                                                  MascotDesktop{.screens = *screens,
                                                                .motion = *motion,
                                                                .pointer = PointerSource::system(),
@@ -131,7 +137,7 @@ QCoro::Task<> AppShell::finishStart() {
             return;
         const std::optional<double> revert =
             name == u"working" ? std::nullopt : std::optional<double>(10);
-        self->state->setExpression(name, revert);
+        self->core->animator().setExpression(name, revert);
     };
     notifier = createNotifier();
     dialogs = std::make_unique<QtDialogService>();
@@ -146,6 +152,18 @@ QCoro::Task<> AppShell::finishStart() {
     if (!keyring)
         keyring = createSecretStore();
     co_await applyConnections();
+    if (self)
+        lookForUpdate();
+}
+
+QCoro::Task<> AppShell::lookForUpdate() {
+    QPointer<AppShell> self(this);
+    std::optional<UpdateInfo> found = co_await checkForUpdate(
+        config.gatewayBaseURL.value_or(QString()), QCoreApplication::applicationVersion());
+    if (!self || !found)
+        co_return;
+    availableUpdate = std::move(found);
+    statusItem->postUpdateNotification(*availableUpdate);
 }
 
 void AppShell::openConnections() {
@@ -182,13 +200,13 @@ QCoro::Task<> AppShell::applyConnections() {
     QPointer<AppShell> self(this);
     AppConfig fileConfig = AppConfig::load(paths);
     AppConfig resolved = co_await withKeyringCredentials(std::move(fileConfig), *keyring);
-    if (!self || !state)
+    if (!self || !core)
         co_return;
     config = resolved;
     ModelRouter::shared().configure(config);
     if (agent)
         agent->setConfig(config);
-    state->noteRoutingChanged();
+    core->conversation().noteRoutingChanged();
     voice->noteRoutingChanged();
 }
 
@@ -196,8 +214,10 @@ void AppShell::connectEngine() {
     QPointer<AppShell> self(this);
     connect(&controller->bubbleView(), &ChatBubbleView::showMenuRequested, this,
             [this] { showMenu(QCursor::pos()); });
-    connect(state, &MascotState::openConnectionsRequested, this, &AppShell::openConnections);
-    connect(state, &MascotState::artifactReady, this, [this](const QString& path) {
+    Conversation& conversation = core->conversation();
+    connect(&conversation, &Conversation::openConnectionsRequested, this,
+            &AppShell::openConnections);
+    connect(&conversation, &Conversation::artifactReady, this, [this](const QString& path) {
         if (statusItem)
             statusItem->postArtifactNotification(path);
     });
@@ -265,8 +285,8 @@ void AppShell::selectCharacter(const QString& id) {
 }
 
 void AppShell::resetChat() {
-    if (state->messages().isEmpty()) {
-        state->resetConversation();
+    if (core->conversation().messages().isEmpty()) {
+        core->conversation().resetConversation();
         return;
     }
     const Alert alert{QStringLiteral("会話をクリアしますか？"),
@@ -275,7 +295,7 @@ void AppShell::resetChat() {
                       1};
     dialogs->ask(nullptr, alert, this, [this](int choice) {
         if (choice == 0)
-            state->resetConversation();
+            core->conversation().resetConversation();
     });
 }
 
@@ -300,17 +320,18 @@ void AppShell::showMenu(QPoint at) {
 
 void AppShell::refreshMenu() {
     menu->clear();
-    const bool sleeping = state->isSleeping();
-    QAction* header = menu->addAction(personaNameFor(config) + QStringLiteral(" — ") +
-                                      (sleeping              ? QStringLiteral("すやすや")
-                                       : state->isThinking() ? QStringLiteral("かんがえちゅう")
+    const bool sleeping = core->idleLife().isSleeping();
+    QAction* header =
+        menu->addAction(personaNameFor(config) + QStringLiteral(" — ") +
+                        (sleeping                            ? QStringLiteral("すやすや")
+                         : core->conversation().isThinking() ? QStringLiteral("かんがえちゅう")
                                                              : QStringLiteral("ごきげん")));
     header->setEnabled(false);
     menu->addAction(sleeping ? QStringLiteral("おこす") : QStringLiteral("おやすみ"), this, [this] {
-        if (state->isSleeping())
-            state->wakeUp();
-        else if (!state->isThinking())
-            state->putToSleep();
+        if (core->idleLife().isSleeping())
+            core->idleLife().wakeUp();
+        else if (!core->conversation().isThinking())
+            core->idleLife().putToSleep();
     });
     menu->addSeparator();
     addCharacterMenu(*menu, config.characterID, MascotCharacter::available(),
@@ -318,7 +339,7 @@ void AppShell::refreshMenu() {
     menu->addAction(QStringLiteral("チャットを開く/閉じる"), this, [this] {
         if (!controller->mascotVisible())
             controller->setMascotHidden(false);
-        state->toggleChat();
+        core->idleLife().toggleChat();
     });
     menu->addSeparator();
     menu->addAction(controller->mascotVisible() ? QStringLiteral("マスコットを隠す")

@@ -93,7 +93,7 @@ TEST_F(MascotWindows, MoreThanTwoPointsOfDragIsACarryAndLessIsAClick) {
         EXPECT_EQ(pressedAndMoved, c.carries);
         EXPECT_EQ(windows().bubbleState().visible(), !c.carries);
         EXPECT_FALSE(view().carrying());
-        EXPECT_FALSE(engine().carrying());
+        EXPECT_FALSE(animator().carrying());
     }
 }
 
@@ -104,7 +104,7 @@ TEST_F(MascotWindows, CarriedSheHangsFromThePointerAndSwaysWithItsSpeed) {
 
     mouse(view(), QEvent::MouseButtonPress, centre());
     mouse(view(), QEvent::MouseMove, centre() + QPointF(0, -5));
-    EXPECT_TRUE(engine().carrying());
+    EXPECT_TRUE(animator().carrying());
     EXPECT_EQ(test::spriteOf(view().image()), 9) << "the held sprite";
     EXPECT_TRUE(view().motionRunning());
 
@@ -120,7 +120,7 @@ TEST_F(MascotWindows, CarriedSheHangsFromThePointerAndSwaysWithItsSpeed) {
     EXPECT_NE(view().swayAngle(), 0);
 
     mouse(view(), QEvent::MouseButtonRelease, pointer.at);
-    EXPECT_FALSE(engine().carrying());
+    EXPECT_FALSE(animator().carrying());
     EXPECT_EQ(view().swayAngle(), 0);
     EXPECT_EQ(test::spriteOf(view().image()), 1) << "back on her feet";
     EXPECT_FALSE(windows().bubbleState().visible()) << "a carry is no click";
@@ -139,7 +139,7 @@ TEST_F(MascotWindows, TheMotionTimerRunsOnlyWhileSomethingMoves) {
     EXPECT_FALSE(view().motionRunning()) << "nothing moves: the timer stops itself";
 
     // An expression change pops her for 0.45 s.
-    engine().setExpression(QStringLiteral("happy"));
+    animator().setExpression(QStringLiteral("happy"));
     settle();
     EXPECT_TRUE(view().motionRunning());
     double t = 1.0;
@@ -175,7 +175,7 @@ TEST_F(MascotWindows, APopAloneTicksAtHalfTheDisplayRateAWalkEveryTwoPixelsACarr
 
     view().startPop();
     strollRandom.queueFractions({0.0});
-    emit engine().strollRequested();
+    emit idleLife().strollRequested();
     ASSERT_TRUE(view().walking());
     // 55 points a second: two pixels every 36 ms.
     EXPECT_EQ(view().motionInterval(), std::chrono::milliseconds(36)) << "a walk during a pop";
@@ -207,7 +207,7 @@ protected:
         mover = &recorder;
         windows().showMascot();
         strollRandom.queueFractions({0.0});
-        emit engine().strollRequested();
+        emit idleLife().strollRequested();
     }
 
     RecordingMover recorder;
@@ -278,8 +278,8 @@ TEST_F(MascotWindows, TheSameSpriteAgainDoesNotRepaintHer) {
 TEST_F(MascotWindows, AStrollWalksHerMirroredToARandomSpotAndEndsTheStroll) {
     windows().showMascot();
     strollRandom.queueFractions({0.0});  // the leftmost spot, 12 points from the edge
-    emit engine().strollRequested();
-    EXPECT_TRUE(engine().strolling());
+    emit idleLife().strollRequested();
+    EXPECT_TRUE(animator().strolling());
     EXPECT_TRUE(view().walking());
     EXPECT_TRUE(view().mirrored()) << "walking left";
     EXPECT_EQ(test::spriteOf(view().image()), 23);
@@ -292,7 +292,7 @@ TEST_F(MascotWindows, AStrollWalksHerMirroredToARandomSpotAndEndsTheStroll) {
             shown.append(test::spriteOf(view().image()));
     }
     EXPECT_FALSE(view().walking());
-    EXPECT_FALSE(engine().strolling());
+    EXPECT_FALSE(animator().strolling());
     EXPECT_FALSE(view().mirrored());
     EXPECT_EQ(mascot().pos(), QPoint(12, bottomRight.y()));
     EXPECT_EQ(savedFrame(), mascot().geometry());
@@ -318,9 +318,9 @@ TEST_F(MascotWindows, NoStrollWithTheBubbleOpenWithReducedMotionOrWhileHidden) {
         windows().setMascotHidden(c.hidden);
         settle();
         strollRandom.queueFractions({0.0});
-        emit engine().strollRequested();
+        emit idleLife().strollRequested();
         EXPECT_FALSE(view().walking());
-        EXPECT_FALSE(engine().strolling());
+        EXPECT_FALSE(animator().strolling());
         EXPECT_EQ(mascot().pos(), bottomRight);
     }
 }
@@ -368,11 +368,11 @@ TEST_F(MascotWindows, TheEngineAndTheBubbleAgreeWhetherTheChatIsOpen) {
         bool open;
     };
     const std::vector<Step> steps{
-        {"her click asks to open", [&] { engine().toggleChat(); }, true},
+        {"her click asks to open", [&] { idleLife().toggleChat(); }, true},
         {"the bubble closes itself", [&] { windows().bubbleState().setVisible(false); }, false},
         {"the shell opens the chat", [&] { windows().bubbleState().setVisible(true); }, true},
-        {"the engine asks to close", [&] { emit engine().chatOpenRequested(false); }, false},
-        {"the engine asks to open", [&] { emit engine().chatOpenRequested(true); }, true},
+        {"the engine asks to close", [&] { emit idleLife().chatOpenRequested(false); }, false},
+        {"the engine asks to open", [&] { emit idleLife().chatOpenRequested(true); }, true},
         {"hiding her closes it", [&] { windows().setMascotHidden(true); }, false},
     };
     for (const Step& step : steps) {
@@ -380,7 +380,7 @@ TEST_F(MascotWindows, TheEngineAndTheBubbleAgreeWhetherTheChatIsOpen) {
         step.act();
         settle();
         EXPECT_EQ(windows().bubbleState().visible(), step.open);
-        EXPECT_EQ(engine().chatOpen(), step.open);
+        EXPECT_EQ(idleLife().chatOpen(), step.open);
         EXPECT_EQ(windows().bubbleWindow().isVisible(), step.open);
     }
 }
