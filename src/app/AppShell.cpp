@@ -12,8 +12,10 @@
 #include "conversation/Conversation.h"
 #include "conversation/IdleLife.h"
 #include "conversation/MascotCore.h"
+#include "history/ChatLogStore.h"
 #include "llm/ModelRouter.h"
 #include "mascot/ChatBubbleView.h"
+#include "mascot/MascotGeometry.h"
 #include "mascot/MascotHitView.h"
 #include "mascot/MascotWindowController.h"
 #include "mascot/MascotWindows.h"
@@ -27,6 +29,7 @@
 #include "platform/Notifier.h"
 #include "platform/ScreenInfo.h"
 #include "platform/SecretStore.h"
+#include "platform/WindowMover.h"
 #include "sprites/SpriteAnimator.h"
 #include "support/PointerSource.h"
 #include "support/RandomSource.h"
@@ -39,6 +42,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QScreen>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -79,24 +83,29 @@ bool AppShell::launch() {
     instance->listen();
     connect(instance.get(), &SingleInstance::reopenRequested, this, &AppShell::reopen);
 
-    keyring = createSecretStore();
     start(AppConfig::load(paths));
     return true;
 }
 
-QCoro::Task<> AppShell::start(AppConfig fileConfig) {
+void AppShell::start(AppConfig fileConfig) {
     QPointer<AppShell> self(this);
-    AppConfig resolved = co_await withKeyringCredentials(std::move(fileConfig), *keyring);
-    if (!self)
-        co_return;
-    config = std::move(resolved);
+    // Her first frame needs only the file's settings and one sprite; the keyring, the agent, the
+    // hotkey, the tray and the list of past chats follow once she is drawn.
+    config = std::move(fileConfig);
     ModelRouter::shared().configure(config);
-
-    core = std::make_unique<MascotCore>(MascotCharacter::find(config.characterID), config, paths);
-
     screens = createScreenInfo();
+    MascotCoreOptions coreOptions;
+    const std::optional<ScreenGeometry> primary = screens->primaryScreen();
+    const double side = config.mascotHeight;
+    coreOptions.spritePixelSize =
+        standingSpritePixels(QSizeF(side, side), primary ? primary->devicePixelRatio : 1);
+    coreOptions.deferChatLogReload = true;
+    core = std::make_unique<MascotCore>(MascotCharacter::find(config.characterID), config, paths,
+                                        coreOptions);
+
     motion = createMotionPreference();
     revealer = createFileRevealer();
+    mover = createWindowMover();
     voice = std::make_unique<VoiceInput>(config, makeAudioInput());
     // A key that sticks or whose release is lost: the hold ends, and what was said is sent.
     connect(voice.get(), &VoiceInput::recordingLimitReached, this, [this] {
@@ -110,8 +119,29 @@ QCoro::Task<> AppShell::start(AppConfig fileConfig) {
                                                                .pointer = PointerSource::system(),
                                                                .random = RandomSource::system(),
                                                                .revealer = *revealer,
-                                                               .paths = paths});
+                                                               .paths = paths,
+                                                               .mover = mover.get()});
+    connectEngine();
+    const auto finish = [self] {
+        if (self)
+            self->finishStart();
+    };
+    controller->hitView().onFirstFrame = finish;
+    // A window the display never draws (no screen shows it) must not hold back the tray.
+    QTimer::singleShot(std::chrono::seconds(2), this, finish);
+    // The window manager of a Wayland compositor may place an ordinary X window where it likes
+    // and ignore later moves (weston does); unmanaged, she stands and walks exactly where she is
+    // put. Her bubble, which takes the keyboard, stays managed.
+    if (runningOnXWayland())
+        controller->mascotWindow().setWindowFlag(Qt::X11BypassWindowManagerHint);
+    controller->showMascot();
+    keepMascotOnScreen();
+}
 
+QCoro::Task<> AppShell::finishStart() {
+    if (agent)
+        co_return;
+    QPointer<AppShell> self(this);
     agent = std::make_unique<WorkspaceAgent>(config, WorkspaceAgentOptions{.paths = paths});
     agent->onExpression = [self](const QString& name) {
         if (!self)
@@ -120,8 +150,6 @@ QCoro::Task<> AppShell::start(AppConfig fileConfig) {
             name == u"working" ? std::nullopt : std::optional<double>(10);
         self->core->animator().setExpression(name, revert);
     };
-
-    connectEngine();
     notifier = createNotifier();
     dialogs = std::make_unique<QtDialogService>();
     workroom =
@@ -133,20 +161,19 @@ QCoro::Task<> AppShell::start(AppConfig fileConfig) {
                                               self->controller->bringToFront();
                                           });
     connectWorkroom();
+    voice->warmUp();
     applyVoiceHotkey();
     buildMenu();
     statusItem = std::make_unique<StatusItem>(*notifier, *revealer);
     connect(statusItem.get(), &StatusItem::clicked, this, &AppShell::showMenu);
     statusItem->show();
+    core->logStore().reload();
 
-    // The window manager of a Wayland compositor may place an ordinary X window where it likes
-    // and ignore later moves (weston does); unmanaged, she stands and walks exactly where she is
-    // put. Her bubble, which takes the keyboard, stays managed.
-    if (runningOnXWayland())
-        controller->mascotWindow().setWindowFlag(Qt::X11BypassWindowManagerHint);
-    controller->showMascot();
-    keepMascotOnScreen();
-    lookForUpdate();
+    if (!keyring)
+        keyring = createSecretStore();
+    co_await applyConnections();
+    if (self)
+        lookForUpdate();
 }
 
 void AppShell::keepMascotOnScreen() {
@@ -182,6 +209,8 @@ void AppShell::openConnections() {
         connectionsWindow->activateWindow();
         return;
     }
+    if (!keyring)
+        keyring = createSecretStore();
     connectionsEditor = std::make_unique<ConnectionsEditor>(*keyring, paths);
     QPointer<AppShell> self(this);
     connectionsEditor->onSaved = [self] {
@@ -208,7 +237,8 @@ QCoro::Task<> AppShell::applyConnections() {
         co_return;
     config = resolved;
     ModelRouter::shared().configure(config);
-    agent->setConfig(config);
+    if (agent)
+        agent->setConfig(config);
     core->conversation().noteRoutingChanged();
     voice->noteRoutingChanged();
 }
@@ -276,7 +306,8 @@ void AppShell::reopen() {
         return;
     controller->setMascotHidden(false);
     controller->bringToFront();
-    refreshMenu();
+    if (menu)
+        refreshMenu();
 }
 
 void AppShell::toggleMascot() {
@@ -323,6 +354,8 @@ void AppShell::buildMenu() {
 }
 
 void AppShell::showMenu(QPoint at) {
+    if (!menu)
+        return;
     if (menu->isVisible())
         menu->close();
     menu->popup(at);

@@ -31,6 +31,7 @@ class SingleInstance;
 class StatusItem;
 class VoiceHotkeyBinding;
 class VoiceInput;
+class WindowMover;
 class WorkspaceAgent;
 class WorkroomWindows;
 
@@ -67,8 +68,11 @@ public:
     MascotWindowController* windows() const { return controller.get(); }
 
 private:
-    // The rest of the start once the keyring has given the credentials the file leaves out.
-    QCoro::Task<> start(AppConfig fileConfig);
+    // Builds the engine and her windows from the file's settings and shows her.
+    void start(AppConfig fileConfig);
+    // What her first frame does not need: the agent, the microphone, the hotkey, the tray with
+    // its menu and notifications, the list of past chats, and the credentials the keyring holds.
+    QCoro::Task<> finishStart();
     // Reads the configuration and the keyring again and routes by them from the next request on.
     QCoro::Task<> applyConnections();
     // Asks the gateway once whether a newer version exists; tells the user when one does.
@@ -92,6 +96,7 @@ private:
     std::unique_ptr<FileRevealer> revealer;
     std::unique_ptr<Notifier> notifier;
     std::unique_ptr<DialogService> dialogs;
+    std::unique_ptr<WindowMover> mover;
     std::unique_ptr<MascotCore> core;
     std::unique_ptr<VoiceInput> voice;
     std::unique_ptr<MascotWindowController> controller;

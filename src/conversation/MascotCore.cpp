@@ -23,7 +23,9 @@ MascotCore::MascotCore(const MascotCharacter& character, AppConfig config, const
     m_sprites = std::make_unique<ExpressionStore>(
         m_character, options.bundleRoot,
         options.spriteRandom ? *options.spriteRandom : RandomSource::system());
-    m_logStore = std::make_unique<ChatLogStore>(paths);
+    // Before the animator shows the first sprite, so that not even that one is kept at full size.
+    m_sprites->limitDecodedSize(options.spritePixelSize);
+    m_logStore = std::make_unique<ChatLogStore>(paths, options.deferChatLogReload);
     m_personaStore = std::make_unique<PersonaStore>(
         paths, clock, options.personaRandom ? *options.personaRandom : RandomSource::system());
     m_sleepManager = std::make_unique<SleepManager>(paths, clock);

@@ -5,6 +5,7 @@
 #include "support/AppPaths.h"
 #include "support/ResourceBundle.h"
 
+#include <QSize>
 #include <QString>
 
 #include <memory>
@@ -34,6 +35,10 @@ struct MascotCoreOptions {
     RandomSource* personaRandom = nullptr;
     Scheduler* scheduler = nullptr;
     const PointerSource* pointer = nullptr;
+    // The pixel size sprites are drawn at; they are decoded no larger. Empty: their own size.
+    QSize spritePixelSize = {};
+    // The chat log's list of past sessions is read when the owner calls its `reload`.
+    bool deferChatLogReload = false;
 };
 
 // The core of the mascot, built in one place: the character's sprites, the chat log, the persona

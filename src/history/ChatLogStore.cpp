@@ -27,11 +27,12 @@ std::optional<ChatSession> readSession(const QString& path) {
 
 }  // namespace
 
-ChatLogStore::ChatLogStore(const AppPaths& paths, QObject* parent)
+ChatLogStore::ChatLogStore(const AppPaths& paths, bool reloadLater, QObject* parent)
     : QObject(parent), folder(paths.inConfigDir(QStringLiteral("chatlogs"))), writer(folder) {
     connect(&writer, &SessionFileWriter::written, this, &ChatLogStore::saveFinished);
     makePrivateDirectory(folder);
-    reload();
+    if (!reloadLater)
+        reload();
 }
 
 ChatLogStore::~ChatLogStore() = default;

@@ -21,8 +21,10 @@ class ChatLogStore final : public QObject {
     Q_PROPERTY(QList<kiroa::ChatSession> sessions READ sessions NOTIFY sessionsChanged)
 
 public:
-    // Creates the folder (owner-only) when it is missing, then reloads.
-    explicit ChatLogStore(const AppPaths& paths, QObject* parent = nullptr);
+    // Creates the folder (owner-only) when it is missing, then reloads unless `reloadLater`
+    // (the list stays empty until `reload`).
+    explicit ChatLogStore(const AppPaths& paths, bool reloadLater = false,
+                          QObject* parent = nullptr);
     ~ChatLogStore() override;
 
     // Sorted by `updatedAt`, newest first.

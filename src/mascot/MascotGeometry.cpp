@@ -144,8 +144,16 @@ std::optional<double> strollDistance(const QRectF& available, double windowWidth
     return dx;
 }
 
+namespace {
+constexpr double standingShare = 0.93;
+}  // namespace
+
+QSize standingSpritePixels(const QSizeF& viewSize, double devicePixelRatio) {
+    return (viewSize * standingShare * std::max(devicePixelRatio, 1.0)).toSize();
+}
+
 SpritePlacement standingSprite(const QSizeF& imageSize, const QSizeF& viewSize, double pop) {
-    const QSizeF size = fittedSize(imageSize, viewSize, 0.93);
+    const QSizeF size = fittedSize(imageSize, viewSize, standingShare);
     const QRectF target((viewSize.width() - size.width()) / 2, viewSize.height() - size.height(),
                         size.width(), size.height());
     const QPointF feet(viewSize.width() / 2, viewSize.height());

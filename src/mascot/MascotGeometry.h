@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPointF>
 #include <QRectF>
+#include <QSize>
 #include <QSizeF>
 #include <QTransform>
 
@@ -122,6 +123,9 @@ struct SpritePlacement {
 // Standing: 93 % of the fitted size with the feet on the view's bottom edge, scaled by `pop`
 // about the bottom centre. The target is centred, so a mirrored image fills the same target.
 SpritePlacement standingSprite(const QSizeF& imageSize, const QSizeF& viewSize, double pop);
+// The pixel box a standing sprite fits in: sprites decoded to fit it are drawn one image pixel to
+// one device pixel.
+QSize standingSpritePixels(const QSizeF& viewSize, double devicePixelRatio);
 // Carried: 82 % of the fitted size hanging from 4 points below the view's top, tilted by
 // `swayAngle` (QPainter degrees) about that point.
 SpritePlacement carriedSprite(const QSizeF& imageSize, const QSizeF& viewSize, double swayAngle);

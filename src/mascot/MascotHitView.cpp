@@ -2,16 +2,26 @@
 
 #include "platform/MotionPreference.h"
 #include "platform/ScreenInfo.h"
+#include "platform/WindowMover.h"
 #include "sprites/ExpressionStore.h"
 #include "sprites/SpriteAnimation.h"
 #include "support/PointerSource.h"
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWindow>
 
 #include <utility>
 
 namespace kiroa {
+
+namespace {
+
+// A walk moves the window by whole pixels; two at a time look as smooth at walking speed as one,
+// for half the moves.
+constexpr double walkStepPixels = 2;
+
+}  // namespace
 
 MascotHitView::MascotHitView(const ScreenInfo& screens, const MotionPreference& motion,
                              const PointerSource& pointer, QWidget* parent)
@@ -60,8 +70,15 @@ std::chrono::milliseconds MascotHitView::frameInterval() const {
     const std::chrono::milliseconds refresh =
         screen ? screen->refreshInterval : std::chrono::milliseconds(16);
     // A pop on its own is a small wobble that every other display frame draws just as smoothly,
-    // at half the repaints of the translucent window; moving the window needs every frame.
-    return walk || carried ? refresh : 2 * refresh;
+    // at half the repaints of the translucent window; following the pointer needs every frame.
+    if (carried)
+        return refresh;
+    if (walk) {
+        const auto step =
+            std::chrono::milliseconds(std::lround(1000 * walkStepPixels / walk->speed));
+        return std::max(refresh, step);
+    }
+    return 2 * refresh;
 }
 
 void MascotHitView::startPop() {
@@ -86,6 +103,9 @@ void MascotHitView::startWalk(QList<QImage> frames, double dx, double speed,
         return;
     }
     walk = started;
+    walkPosition = window()->pos();
+    walkPixelRatio = devicePixelRatioAt(window()->geometry().center());
+    movedQuietly = false;
     walkFrames = std::move(frames);
     walkDone = std::move(done);
     sprite = walkFrames.first();
@@ -98,6 +118,11 @@ void MascotHitView::stopWalk() {
         return;
     walk.reset();
     walkFrames.clear();
+    if (std::exchange(movedQuietly, false)) {
+        if (QWindow* handle = window()->windowHandle())
+            windowMover->settle(*handle);
+        window()->move(walkPosition);
+    }
     if (onFrameSettled)
         onFrameSettled();
     update();
@@ -141,18 +166,26 @@ void MascotHitView::carryStep(double dt) {
 }
 
 void MascotHitView::walkStep(double dt) {
-    const double ratio = devicePixelRatioAt(window()->geometry().center());
     const WalkTick tick = advanceWalk(*walk, dt);
-    // Every window move costs the display server a round trip; most frames cover under a pixel.
-    const int x = int(std::lround(roundToDevicePixels(walk->x, ratio)));
-    if (x != window()->x())
-        window()->move(x, window()->y());
+    const int x = int(std::lround(roundToDevicePixels(walk->x, walkPixelRatio)));
+    if (x != walkPosition.x())
+        moveWalkingWindow({x, walkPosition.y()});
     if (tick.frameChanged) {
         sprite = walkFrames.value(walk->frameIndex);
         update();
     }
     if (tick.finished)
         stopWalk();
+}
+
+void MascotHitView::moveWalkingWindow(QPoint position) {
+    walkPosition = position;
+    QWindow* handle = window()->windowHandle();
+    if (windowMover && handle && windowMover->moveQuietly(*handle, position)) {
+        movedQuietly = true;
+        return;
+    }
+    window()->move(position);
 }
 
 void MascotHitView::mousePressEvent(QMouseEvent* event) {
@@ -212,6 +245,8 @@ void MascotHitView::endCarry() {
 }
 
 void MascotHitView::paintEvent(QPaintEvent*) {
+    if (std::function<void()> first = std::exchange(onFirstFrame, nullptr))
+        QTimer::singleShot(0, this, std::move(first));
     if (!sprite || sprite->isNull())
         return;
     const SpritePlacement placement =

@@ -19,6 +19,7 @@ namespace kiroa {
 class MotionPreference;
 class PointerSource;
 class ScreenInfo;
+class WindowMover;
 
 // The mascot's sprite and the mouse: a click, a right-click, picking her up and carrying her
 // (she hangs from the pointer and sways with its speed), walking sideways, and the pop. Every
@@ -41,6 +42,8 @@ public:
     std::function<void()> onCarryEnd;
     std::function<std::optional<QImage>()> carriedImage;
     std::function<std::optional<QImage>()> groundedImage;
+    // Runs once, on the event-loop turn after the view first painted.
+    std::function<void()> onFirstFrame;
     // The window came to rest after a carry or a walk: its frame is worth keeping.
     std::function<void()> onFrameSettled;
 
@@ -54,6 +57,9 @@ public:
     // The per-frame timer is ticking.
     bool motionRunning() const { return frameTimer.isActive(); }
     std::chrono::milliseconds motionInterval() const { return frameTimer.intervalAsDuration(); }
+
+    // Walks move the window through `mover` (when it takes the move) rather than the toolkit.
+    void setWindowMover(WindowMover* mover) { windowMover = mover; }
 
     // Installs the per-frame timer if there is none; it pauses itself at once when idle.
     void ensureMotionLink();
@@ -81,6 +87,7 @@ private:
     std::chrono::milliseconds frameInterval() const;
     void carryStep(double dt);
     void walkStep(double dt);
+    void moveWalkingWindow(QPoint position);
     void endCarry();
     double devicePixelRatioAt(const QPointF& point) const;
 
@@ -99,13 +106,20 @@ private:
     double popTime = -1;
 
     std::optional<WalkState> walk;
+    // Where the walking window is, and the device pixel ratio of its screen at the start.
+    QPoint walkPosition;
+    double walkPixelRatio = 1;
+    // The walk moved the window behind the toolkit's back; it is told where she ends up.
+    bool movedQuietly = false;
+    WindowMover* windowMover = nullptr;
     QList<QImage> walkFrames;
     std::function<void()> walkDone;
 
     bool linkInstalled = false;
     QTimer frameTimer;
     QElapsedTimer monotonic;
-    ScaledSpriteCache scaledSprites{16 * 1024 * 1024};
+    // Mirrored walk frames and carried sizes; standing sprites come at the drawn size already.
+    ScaledSpriteCache scaledSprites{4 * 1024 * 1024};
 };
 
 }  // namespace kiroa

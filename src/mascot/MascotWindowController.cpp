@@ -35,6 +35,7 @@ MascotWindowController::MascotWindowController(MascotCore& core, VoiceInput& voi
     const int side = int(std::lround(core.conversation().config().mascotHeight));
     mascot->resize(side, side);
     bubble->resize(bubbleSize(false).toSize());
+    hit->setWindowMover(this->desktop.mover);
 
     QPointer<MascotWindowController> self(this);
     hit->onClick = [self] {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mascot/BubbleViewState.h"
+#include "mascot/CursorBlinkRest.h"
 #include "support/AppPaths.h"
 
 #include <QObject>
@@ -23,6 +24,7 @@ class RandomSource;
 class ScreenInfo;
 class SpriteAnimator;
 class VoiceInput;
+class WindowMover;
 
 // What the mascot's windows need from the desktop; tests hand in fakes.
 struct MascotDesktop {
@@ -33,6 +35,8 @@ struct MascotDesktop {
     FileRevealer& revealer;
     // Where the mascot window's frame is kept between launches.
     AppPaths paths;
+    // Moves her window while she walks; without one the toolkit does.
+    WindowMover* mover = nullptr;
 };
 
 // Owns the mascot window with its sprite view and the bubble window with the chat, keeps them
@@ -88,6 +92,8 @@ private:
     IdleLife& idleLife;
     MascotDesktop desktop;
     BubbleViewState viewState;
+    // The bubble's text cursor stops blinking when nobody types.
+    CursorBlinkRest blinkRest;
     MascotHitView* hit;
     ChatBubbleView* chat;
     std::unique_ptr<MascotWindow> mascot;

@@ -5,6 +5,9 @@ namespace kiroa {
 ScaledSpriteCache::ScaledSpriteCache(qsizetype maxBytes) : cache(maxBytes) {}
 
 QImage ScaledSpriteCache::scaled(const QImage& image, QSize pixelSize, bool mirrored) {
+    // A sprite already decoded at the drawn size is drawn as it is, without a second copy.
+    if (!mirrored && image.size().scaled(pixelSize, Qt::KeepAspectRatio) == image.size())
+        return image;
     const Key key{.image = image.cacheKey(), .size = pixelSize, .mirrored = mirrored};
     if (const QImage* cached = cache.object(key))
         return *cached;

@@ -16,7 +16,7 @@ public:
     Q_DISABLE_COPY_MOVE(ScaledSpriteCache)
 
     // `image` smoothly scaled to fit within `pixelSize`, keeping its aspect ratio, and flipped
-    // left to right when `mirrored`.
+    // left to right when `mirrored`. An image that already has that size is returned as it is.
     QImage scaled(const QImage& image, QSize pixelSize, bool mirrored = false);
 
 private:

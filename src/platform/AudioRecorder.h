@@ -40,6 +40,8 @@ public:
     virtual ~AudioInput() = default;
     // Whether the microphone may be used, asking the user where the platform wants that.
     virtual QCoro::Task<bool> requestPermission() = 0;
+    // Connects to the audio server ahead of the first recording, so that it starts at once.
+    virtual void warmUp() {}
     // A recorder writing to a new WAV file at `path`, or nullptr (and no file) when none can be
     // made for these settings.
     virtual std::unique_ptr<AudioRecorder> createRecorder(

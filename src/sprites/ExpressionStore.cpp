@@ -3,6 +3,7 @@
 #include "persona/MascotCharacter.h"
 
 #include <QFile>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -84,11 +85,33 @@ QString withoutExtension(const QString& fileName) {
     return fileName.left(dot);
 }
 
+// Full-size sprites when no drawing size is known: room for a pose with its blink, talk and motion
+// frames and the walk cycle.
+constexpr qsizetype fullSizeBudget = 24 * 1024 * 1024;
+// Sprites of the drawn size kept decoded, whatever that size: a pose's frames, the walk cycle and
+// a few recent poses, so that blinking and talking decode nothing.
+constexpr qsizetype spritesKept = 24;
+
+// The sprite file decoded, and scaled to fit `limit` when it is larger. Smooth scaling
+// interpolates premultiplied colours, so transparent pixels leave no dark fringe.
+QImage decodeSprite(const QString& path, QSize limit) {
+    QImageReader reader(path, "PNG");
+    QImage image = reader.read();
+    if (image.isNull() || limit.isEmpty() ||
+        (image.width() <= limit.width() && image.height() <= limit.height()))
+        return image;
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+        .scaled(limit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
 }  // namespace
 
 ExpressionStore::ExpressionStore(const MascotCharacter& character, const QString& bundleRoot,
                                  RandomSource& random)
-    : subdir(character.spriteSubdir), bundleRoot(bundleRoot), random(random) {
+    : cache(fullSizeBudget),
+      subdir(character.spriteSubdir),
+      bundleRoot(bundleRoot),
+      random(random) {
     readCatalog();
     readExpressions(character.id == MascotCharacter::defaultCharacter().id);
 }
@@ -153,18 +176,26 @@ QList<QImage> ExpressionStore::imagesForState(const QString& state) const {
 }
 
 std::optional<QImage> ExpressionStore::image(qint64 sprite) const {
-    if (const auto cached = cache.constFind(sprite); cached != cache.constEnd())
+    if (const QImage* cached = cache.object(sprite))
         return *cached;
     const auto file = spriteFiles.constFind(sprite);
     if (file == spriteFiles.constEnd())
         return std::nullopt;
     // Whatever the catalogue's extension, the bundle holds the sprite as PNG.
-    const QImage loaded(
-        resourcePath(subdir + u'/' + withoutExtension(*file) + QStringLiteral(".png")), "PNG");
+    const QImage loaded = decodeSprite(
+        resourcePath(subdir + u'/' + withoutExtension(*file) + QStringLiteral(".png")), sizeLimit);
     if (loaded.isNull())
         return std::nullopt;
-    cache.insert(sprite, loaded);
+    // A sprite larger than the whole budget is handed out without being kept.
+    cache.insert(sprite, new QImage(loaded), loaded.sizeInBytes());
     return loaded;
+}
+
+void ExpressionStore::limitDecodedSize(QSize pixelSize) {
+    sizeLimit = pixelSize;
+    cache.clear();
+    const qsizetype spriteBytes = qsizetype(pixelSize.width()) * pixelSize.height() * 4;
+    cache.setMaxCost(pixelSize.isEmpty() ? fullSizeBudget : spritesKept * spriteBytes);
 }
 
 }  // namespace kiroa

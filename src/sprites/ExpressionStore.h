@@ -3,10 +3,11 @@
 #include "support/RandomSource.h"
 #include "support/ResourceBundle.h"
 
-#include <QHash>
+#include <QCache>
 #include <QImage>
 #include <QList>
 #include <QMap>
+#include <QSize>
 #include <QString>
 
 #include <optional>
@@ -15,16 +16,18 @@ namespace kiroa {
 
 struct MascotCharacter;
 
-// The same picture: the store keeps each sprite once, so copies of it share their pixels. Cheaper
-// than comparing two large images pixel by pixel; equal pixels in separate images count as
-// different.
+// The same picture: copies of a sprite the store hands out share their pixels. Cheaper than
+// comparing two images pixel by pixel; equal pixels in separate images count as different (a
+// sprite decoded again after it left the store's budget is a new picture).
 inline bool sameImage(const std::optional<QImage>& a, const std::optional<QImage>& b) {
     return a.has_value() == b.has_value() && (!a || a->cacheKey() == b->cacheKey());
 }
 
 // The numbered sprites of one character: which file each number is, which numbers may show each
 // expression state, and the blink, talk and motion frames of each pose. Images are decoded on
-// first use and kept for the life of the store. Main thread only.
+// first use, scaled down to the size they are drawn at (when that is known), and kept within a
+// byte budget: the least recently used go first and are decoded again when asked for. Main
+// thread only.
 class ExpressionStore final {
 public:
     struct Variant {
@@ -59,6 +62,13 @@ public:
     QList<QImage> imagesForState(const QString& state) const;
     std::optional<QImage> image(qint64 sprite) const;
 
+    // Decodes sprites to fit within `pixelSize` from now on (keeping their aspect ratio; smaller
+    // ones stay as they are) and keeps about two dozen of that size decoded. The full-size
+    // picture lives only while it is scaled. Drops what is kept. An empty size keeps sprites at
+    // the size of their files.
+    void limitDecodedSize(QSize pixelSize);
+    QSize decodedSizeLimit() const { return sizeLimit; }
+
 private:
     void readCatalog();
     void readExpressions(bool defaultCharacter);
@@ -67,7 +77,8 @@ private:
     QMap<qint64, QString> spriteFiles;
     QMap<QString, QList<qint64>> statePools;
     QMap<qint64, Variant> spriteVariants;
-    mutable QHash<qint64, QImage> cache;
+    QSize sizeLimit;
+    mutable QCache<qint64, QImage> cache;
     QString subdir;
     QString bundleRoot;
     RandomSource& random;

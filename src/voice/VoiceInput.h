@@ -54,6 +54,8 @@ public:
     // False once the microphone was refused or no recorder could be made; stays false.
     bool available() const { return availableFlag; }
     const AppConfig& config() const { return appConfig; }
+    // Readies the microphone for the first recording (the owner calls it once the start is over).
+    void warmUp() { audio->warmUp(); }
     // Replaces `maxDuration` for the recordings started from now on.
     void setRecordingLimit(std::chrono::milliseconds limit);
 

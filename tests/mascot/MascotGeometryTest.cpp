@@ -361,6 +361,24 @@ TEST(MascotGeometry, StandingSpriteKeepsItsFeetOnTheBottomEdge) {
     EXPECT_TRUE(standingSprite({}, mascot, 1).target.isEmpty());
 }
 
+TEST(MascotGeometry, ASpriteDecodedToTheStandingBoxIsDrawnPixelForPixel) {
+    const struct {
+        QSizeF view;
+        double ratio;
+        QSize file;
+    } cases[] = {
+        {{200, 200}, 1, {560, 640}},   {{175, 175}, 1, {560, 640}},    {{200, 200}, 2, {560, 640}},
+        {{240, 240}, 1.5, {640, 560}}, {{137, 137}, 1.25, {500, 700}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 at %2").arg(c.view.width()).arg(c.ratio).toStdString());
+        const QSize box = standingSpritePixels(c.view, c.ratio);
+        const QSize decoded = c.file.scaled(box, Qt::KeepAspectRatio);
+        const SpritePlacement placement = standingSprite(QSizeF(decoded), c.view, 1);
+        EXPECT_EQ((placement.target.size() * c.ratio).toSize(), decoded);
+    }
+}
+
 TEST(MascotGeometry, CarriedSpriteHangsFourPointsBelowTheTop) {
     const SpritePlacement carried = carriedSprite({100, 200}, mascot, 10);
     EXPECT_EQ(carried.target, QRectF(59, 4, 82, 164));

@@ -37,7 +37,8 @@ protected:
                                                                        .pointer = pointer,
                                                                        .random = strollRandom,
                                                                        .revealer = revealer,
-                                                                       .paths = home.paths()});
+                                                                       .paths = home.paths(),
+                                                                       .mover = mover});
         }
         return *controller;
     }
@@ -75,6 +76,8 @@ protected:
     FakeFileRevealer revealer;
     FakeAudioInput* microphone = nullptr;
     std::unique_ptr<VoiceInput> voice;
+    // Moves her window while she walks, when a test gives one.
+    WindowMover* mover = nullptr;
     std::unique_ptr<MascotWindowController> controller;
 };
 

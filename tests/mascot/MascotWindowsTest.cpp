@@ -1,6 +1,7 @@
 #include "mascot/MascotHitView.h"
 #include "mascot/MascotViewFixture.h"
 #include "mascot/MascotWindows.h"
+#include "platform/WindowMover.h"
 #include "sprites/SpriteAnimation.h"
 #include "support/UserDefaults.h"
 
@@ -189,7 +190,7 @@ TEST_F(MascotWindows, TheMotionTimerRunsOnlyWhileSomethingMoves) {
     EXPECT_FALSE(view().motionRunning()) << "no timer while she is hidden";
 }
 
-TEST_F(MascotWindows, APopAloneTicksAtHalfTheDisplayRateAndMovingTheWindowAtTheFullRate) {
+TEST_F(MascotWindows, APopAloneTicksAtHalfTheDisplayRateAWalkEveryTwoPixelsACarryEveryFrame) {
     screens.screens.first().refreshInterval = std::chrono::milliseconds(16);
     windows().showMascot();
     view().stepMotion(1.0);
@@ -205,7 +206,78 @@ TEST_F(MascotWindows, APopAloneTicksAtHalfTheDisplayRateAndMovingTheWindowAtTheF
     strollRandom.queueFractions({0.0});
     emit idleLife().strollRequested();
     ASSERT_TRUE(view().walking());
-    EXPECT_EQ(view().motionInterval(), std::chrono::milliseconds(16)) << "a walk during a pop";
+    // 55 points a second: two pixels every 36 ms.
+    EXPECT_EQ(view().motionInterval(), std::chrono::milliseconds(36)) << "a walk during a pop";
+
+    view().stopWalk();
+    const QPointF start = centre();
+    mouse(view(), QEvent::MouseButtonPress, start);
+    mouse(view(), QEvent::MouseMove, start + QPointF(10, 0));
+    ASSERT_TRUE(view().carrying());
+    EXPECT_EQ(view().motionInterval(), std::chrono::milliseconds(16));
+    mouse(view(), QEvent::MouseButtonRelease, start + QPointF(10, 0));
+}
+
+// Takes every walking move instead of the toolkit, as the X11 mover does.
+struct RecordingMover final : WindowMover {
+    QList<QPoint> moves;
+    int settles = 0;
+    bool moveQuietly(QWindow&, QPoint position) override {
+        moves.append(position);
+        return true;
+    }
+    void settle(QWindow&) override { ++settles; }
+};
+
+// Her walks go through a recording mover; she starts one to the left edge.
+class QuietWalk : public MascotWindows {
+protected:
+    void startWalkingLeft() {
+        mover = &recorder;
+        windows().showMascot();
+        strollRandom.queueFractions({0.0});
+        emit idleLife().strollRequested();
+    }
+
+    RecordingMover recorder;
+};
+
+TEST_F(QuietWalk, MovesHerWindowInStepsOfTwoPixelsAndSettlesWhereSheStops) {
+    startWalkingLeft();
+    ASSERT_TRUE(view().walking());
+    double t = 1.0;
+    for (int frame = 0; frame < 2000 && view().walking(); ++frame) {
+        view().stepMotion(t += 0.036);
+        if (view().walking()) {
+            EXPECT_EQ(mascot().pos(), bottomRight) << "the toolkit is not asked while she walks";
+        }
+    }
+    EXPECT_FALSE(view().walking());
+    // About two pixels a move: half the moves of a walk in single pixels.
+    const int distance = bottomRight.x() - 12;
+    EXPECT_LE(recorder.moves.size(), distance / 1.9);
+    for (qsizetype i = 1; i < recorder.moves.size(); ++i) {
+        EXPECT_EQ(recorder.moves[i].y(), bottomRight.y());
+        const int step = recorder.moves[i - 1].x() - recorder.moves[i].x();
+        EXPECT_TRUE(step >= 1 && step <= 2) << step;
+    }
+    EXPECT_EQ(recorder.moves.last(), QPoint(12, bottomRight.y()));
+    EXPECT_EQ(recorder.settles, 1);
+    EXPECT_EQ(mascot().pos(), QPoint(12, bottomRight.y()));
+    EXPECT_EQ(savedFrame(), mascot().geometry());
+}
+
+TEST_F(QuietWalk, APressSettlesHerWhereSheIs) {
+    startWalkingLeft();
+    view().stepMotion(1.0);
+    view().stepMotion(1.1);
+    ASSERT_FALSE(recorder.moves.isEmpty());
+    const QPoint reached = recorder.moves.last();
+    mouse(view(), QEvent::MouseButtonPress, QPointF(reached) + QPointF(100, 100));
+    EXPECT_FALSE(view().walking());
+    EXPECT_EQ(recorder.settles, 1);
+    EXPECT_EQ(mascot().pos(), reached);
+    mouse(view(), QEvent::MouseButtonRelease, QPointF(reached) + QPointF(100, 100));
 }
 
 TEST_F(MascotWindows, TheSameSpriteAgainDoesNotRepaintHer) {

@@ -26,6 +26,15 @@ TEST(ScaledSpriteCache, ScalesOncePerImageAndSize) {
     EXPECT_EQ(other.pixelColor(0, 0), QColor(Qt::blue));
 }
 
+TEST(ScaledSpriteCache, AnImageAlreadyAtTheDrawnSizeIsDrawnAsItIs) {
+    ScaledSpriteCache cache(0);
+    const QImage drawn = sprite({15, 30});
+    EXPECT_EQ(cache.scaled(drawn, {30, 30}).cacheKey(), drawn.cacheKey());
+    const QImage mirrored = cache.scaled(drawn, {30, 30}, true);
+    EXPECT_NE(mirrored.cacheKey(), drawn.cacheKey());
+    EXPECT_EQ(mirrored.size(), QSize(15, 30));
+}
+
 TEST(ScaledSpriteCache, KeepsTheMirroredImageApart) {
     QImage halves(40, 40, QImage::Format_ARGB32);
     halves.fill(Qt::red);

@@ -313,7 +313,7 @@ TEST_F(ExpressionStoreTest, AFailedLoadIsRetriedOnTheNextRequest) {
     EXPECT_EQ(colourOf(store.image(1)), QColor(Qt::red));
 }
 
-TEST_F(ExpressionStoreTest, EachImageIsDecodedOnceAndKept) {
+TEST_F(ExpressionStoreTest, AnImageIsDecodedOnceWhileItIsKept) {
     writeThreeSprites();
     write(QStringLiteral("expressions.json"), R"({"states": {"idle": [1]}})");
     const ExpressionStore store(kiro(), root(), random);
@@ -325,6 +325,96 @@ TEST_F(ExpressionStoreTest, EachImageIsDecodedOnceAndKept) {
     EXPECT_EQ(again->cacheKey(), first->cacheKey());
     EXPECT_EQ(store.imageForState(QStringLiteral("idle"))->cacheKey(), first->cacheKey());
     EXPECT_EQ(store.imagesForState(QStringLiteral("idle")).value(0).cacheKey(), first->cacheKey());
+}
+
+TEST_F(ExpressionStoreTest, SpritesAreDecodedNoLargerThanTheyAreDrawn) {
+    write(QStringLiteral("sprites/catalog.json"),
+          R"([{"id":1,"file":"1.png"},{"id":2,"file":"2.png"},{"id":3,"file":"3.png"},)"
+          R"({"id":4,"file":"4.png"}])");
+    const struct {
+        qint64 id;
+        QSize file;
+        QSize limit;
+        QSize decoded;
+    } cases[] = {
+        {1, {560, 640}, {186, 186}, {162, 186}},  // a tall pose fits the height
+        {2, {640, 320}, {186, 186}, {186, 93}},   // a wide one the width
+        {3, {100, 120}, {186, 186}, {100, 120}},  // never scaled up
+        {4, {560, 640}, {}, {560, 640}},          // no limit: the file's own size
+    };
+    for (const auto& c : cases) {
+        QImage image(c.file, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        ASSERT_TRUE(image.save(dir.filePath(QStringLiteral("sprites/%1.png").arg(c.id)), "PNG"));
+    }
+    ExpressionStore store(kiro(), root(), random);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        store.limitDecodedSize(c.limit);
+        const std::optional<QImage> image = store.image(c.id);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->size(), c.decoded);
+    }
+}
+
+TEST_F(ExpressionStoreTest, ScalingDownLeavesNoDarkFringeAtTransparentEdges) {
+    // Opaque white on the left, fully transparent black on the right: a scaler that blends
+    // colours without their alpha darkens the edge.
+    QImage image(64, 64, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 31; ++x)
+            image.setPixelColor(x, y, Qt::white);
+    }
+    write(QStringLiteral("sprites/catalog.json"), R"([{"id":1,"file":"edge.png"}])");
+    ASSERT_TRUE(image.save(dir.filePath(QStringLiteral("sprites/edge.png")), "PNG"));
+    ExpressionStore store(kiro(), root(), random);
+    store.limitDecodedSize({16, 16});
+    const QImage scaled = store.image(1)->convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(scaled.size(), QSize(16, 16));
+    for (int x = 0; x < 16; ++x) {
+        const QColor colour = scaled.pixelColor(x, 8);
+        if (colour.alpha() > 8) {
+            EXPECT_GE(colour.lightness(), 240) << "column " << x << " alpha " << colour.alpha();
+        }
+    }
+}
+
+TEST_F(ExpressionStoreTest, KeepsAboutTwoDozenSpritesOfTheDrawnSizeAndDecodesTheOthersAgain) {
+    QString catalog = QStringLiteral("[");
+    for (int id = 1; id <= 30; ++id) {
+        writeSprite(QStringLiteral("sprites/%1.png").arg(id), Qt::red);
+        catalog += QStringLiteral(R"(%1{"id":%2,"file":"%2.png"})")
+                       .arg(id > 1 ? QStringLiteral(",") : QString())
+                       .arg(id);
+    }
+    write(QStringLiteral("sprites/catalog.json"), (catalog + u']').toUtf8());
+    ExpressionStore store(kiro(), root(), random);
+    store.limitDecodedSize({2, 3});
+
+    QHash<qint64, qint64> keys;
+    for (int id = 1; id <= 20; ++id)
+        keys.insert(id, store.image(id)->cacheKey());
+    for (int id = 1; id <= 20; ++id)
+        EXPECT_EQ(store.image(id)->cacheKey(), keys.value(id)) << "sprite " << id << " is kept";
+
+    // Ten more push out the least recently used, which come back from their files.
+    for (int id = 21; id <= 30; ++id)
+        store.image(id);
+    EXPECT_NE(store.image(1)->cacheKey(), keys.value(1));
+    EXPECT_EQ(colourOf(store.image(1)), QColor(Qt::red));
+    EXPECT_EQ(store.image(20)->cacheKey(), keys.value(20));
+}
+
+TEST_F(ExpressionStoreTest, ANewSizeLimitDropsTheSpritesDecodedAtTheOldOne) {
+    QImage image(40, 60, QImage::Format_ARGB32);
+    image.fill(Qt::blue);
+    write(QStringLiteral("sprites/catalog.json"), R"([{"id":1,"file":"big.png"}])");
+    ASSERT_TRUE(image.save(dir.filePath(QStringLiteral("sprites/big.png")), "PNG"));
+    ExpressionStore store(kiro(), root(), random);
+    EXPECT_EQ(store.image(1)->size(), QSize(40, 60));
+    store.limitDecodedSize({20, 20});
+    EXPECT_EQ(store.image(1)->size(), QSize(13, 20));
 }
 
 }  // namespace

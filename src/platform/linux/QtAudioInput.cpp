@@ -109,9 +109,9 @@ private:
 
 class QtAudioInput final : public AudioInput {
 public:
-    // Connecting to the audio server takes a moment; done now, the first press starts recording
-    // at once.
-    QtAudioInput() { QMediaDevices::audioInputs(); }
+    // Connecting to the audio server takes a moment; done ahead, the first press starts
+    // recording at once.
+    void warmUp() override { QMediaDevices::audioInputs(); }
 
     QCoro::Task<bool> requestPermission() override {
         co_return !QMediaDevices::audioInputs().isEmpty();
