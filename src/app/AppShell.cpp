@@ -1,8 +1,8 @@
 #include "app/AppShell.h"
 
 #include "agent/WorkspaceAgent.h"
-#include "app/CharacterMenu.h"
 #include "app/CharacterSwitch.h"
+#include "app/MenuActions.h"
 #include "app/SingleInstance.h"
 #include "app/StatusItem.h"
 #include "connections/ConnectionCredentials.h"
@@ -10,12 +10,12 @@
 #include "conversation/MascotCore.h"
 #include "conversation/MascotState.h"
 #include "llm/ModelRouter.h"
-#include "mascot/ChatBubbleView.h"
-#include "mascot/MascotHitView.h"
 #include "mascot/MascotWindowController.h"
 #include "panels/ConnectionsPage.h"
 #include "panels/DialogService.h"
+#include "panels/MenuPanelController.h"
 #include "persona/MascotCharacter.h"
+#include "persona/PersonaStore.h"
 #include "platform/AudioRecorder.h"
 #include "platform/FileRevealer.h"
 #include "platform/KeyEventSource.h"
@@ -29,11 +29,7 @@
 #include "voice/VoiceInput.h"
 
 #include <QApplication>
-#include <QCursor>
-#include <QMenu>
 #include <QProcess>
-#include <QUrl>
-#include <QVBoxLayout>
 
 namespace kiroa {
 
@@ -53,10 +49,9 @@ AppShell::AppShell(AppPaths paths, QObject* parent) : QObject(parent), paths(std
 
 AppShell::~AppShell() {
     // The hotkey and the windows call into the engine; they go first.
-    connectionsWindow.reset();
     voiceHotkey.reset();
     statusItem.reset();
-    menu.reset();
+    menuActions.reset();
     controller.reset();
 }
 
@@ -116,38 +111,25 @@ QCoro::Task<> AppShell::start(AppConfig fileConfig) {
     applyVoiceHotkey();
     buildMenu();
     statusItem = std::make_unique<StatusItem>(*notifier, *revealer);
-    connect(statusItem.get(), &StatusItem::clicked, this, &AppShell::showMenu);
+    connect(statusItem.get(), &StatusItem::clicked, this,
+            [this](const QRect& icon) { menuActions->panel().toggleAtIcon(icon); });
     statusItem->show();
 
     controller->showMascot();
 }
 
-void AppShell::openConnections() {
-    if (connectionsWindow) {
-        // Edits left unsaved when the window was closed are dropped.
-        if (!connectionsWindow->isVisible())
-            connectionsEditor->load();
-        connectionsWindow->show();
-        connectionsWindow->raise();
-        connectionsWindow->activateWindow();
-        return;
+QWidget* AppShell::connectionsPage() {
+    if (!connectionsEditor) {
+        connectionsEditor = std::make_unique<ConnectionsEditor>(*keyring, paths);
+        QPointer<AppShell> self(this);
+        connectionsEditor->onSaved = [self] {
+            if (self)
+                self->applyConnections();
+        };
     }
-    connectionsEditor = std::make_unique<ConnectionsEditor>(*keyring, paths);
-    QPointer<AppShell> self(this);
-    connectionsEditor->onSaved = [self] {
-        if (self)
-            self->applyConnections();
-    };
-    connectionsWindow = std::make_unique<QWidget>();
-    connectionsWindow->setObjectName(QStringLiteral("connectionsWindow"));
-    connectionsWindow->setWindowTitle(QStringLiteral("Kiroa — 接続"));
-    auto* layout = new QVBoxLayout(connectionsWindow.get());
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new ConnectionsPage(*connectionsEditor, connectionsWindow.get()));
-    connectionsWindow->resize(520, 680);
+    // A page opens on what is saved: edits left in a closed window are dropped.
     connectionsEditor->load();
-    connectionsWindow->show();
-    connectionsWindow->activateWindow();
+    return new ConnectionsPage(*connectionsEditor);
 }
 
 QCoro::Task<> AppShell::applyConnections() {
@@ -164,18 +146,10 @@ QCoro::Task<> AppShell::applyConnections() {
 }
 
 void AppShell::connectEngine() {
-    QPointer<AppShell> self(this);
-    connect(&controller->bubbleView(), &ChatBubbleView::showMenuRequested, this,
-            [this] { showMenu(QCursor::pos()); });
-    connect(state, &MascotState::openConnectionsRequested, this, &AppShell::openConnections);
     connect(state, &MascotState::artifactReady, this, [this](const QString& path) {
         if (statusItem)
             statusItem->postArtifactNotification(path);
     });
-    controller->hitView().onContextMenu = [self](QPoint at) {
-        if (self)
-            self->showMenu(at);
-    };
 }
 
 void AppShell::applyVoiceHotkey() {
@@ -197,6 +171,8 @@ void AppShell::applyVoiceHotkey() {
             platformKeyEventSources());
     }
     voiceHotkey->apply(config.voiceHotkey);
+    if (menuActions)
+        menuActions->refresh();
 }
 
 void AppShell::hotkeyReleased() {
@@ -214,7 +190,7 @@ void AppShell::reopen() {
         return;
     controller->setMascotHidden(false);
     controller->bringToFront();
-    refreshMenu();
+    menuActions->refresh();
 }
 
 void AppShell::toggleMascot() {
@@ -227,6 +203,10 @@ void AppShell::toggleMascot() {
 void AppShell::selectCharacter(const QString& id) {
     if (!writeCharacterChoice(id, config, paths))
         return;
+    relaunch();
+}
+
+void AppShell::relaunch() {
     // The successor must not find this instance and hand its launch back to it.
     instance->close();
     QProcess::startDetached(QCoreApplication::applicationFilePath(),
@@ -254,50 +234,38 @@ void AppShell::quit() {
 }
 
 void AppShell::buildMenu() {
-    menu = std::make_unique<QMenu>();
-    menu->setObjectName(QStringLiteral("statusMenu"));
-    connect(menu.get(), &QMenu::aboutToShow, this, &AppShell::refreshMenu);
-    refreshMenu();
-}
-
-void AppShell::showMenu(QPoint at) {
-    if (menu->isVisible())
-        menu->close();
-    menu->popup(at);
-}
-
-void AppShell::refreshMenu() {
-    menu->clear();
-    const bool sleeping = state->isSleeping();
-    QAction* header = menu->addAction(personaNameFor(config) + QStringLiteral(" — ") +
-                                      (sleeping              ? QStringLiteral("すやすや")
-                                       : state->isThinking() ? QStringLiteral("かんがえちゅう")
-                                                             : QStringLiteral("ごきげん")));
-    header->setEnabled(false);
-    menu->addAction(sleeping ? QStringLiteral("おこす") : QStringLiteral("おやすみ"), this, [this] {
-        if (state->isSleeping())
-            state->wakeUp();
-        else if (!state->isThinking())
-            state->putToSleep();
+    QPointer<AppShell> self(this);
+    menuActions = std::make_unique<MenuActions>(MenuTargets{
+        .engine = *state,
+        .windows = *controller,
+        .persona = core->personaStore(),
+        .dialogs = *dialogs,
+        .revealer = *revealer,
+        .screens = *screens,
+        .paths = paths,
+        .character = core->character(),
+        .config = [self]() -> const AppConfig& { return self->config; },
+        .hotkeyLabel = [self]() -> std::optional<QString> {
+            if (!self || !self->voiceHotkey || !self->voiceHotkey->monitor())
+                return std::nullopt;
+            return self->voiceHotkey->monitor()->hotkey().label;
+        },
+        .globalHotkey = globalKeyListeningAvailable(),
+        .connectionsPage = [self]() -> QWidget* {
+            return self ? self->connectionsPage() : nullptr;
+        },
     });
-    menu->addSeparator();
-    addCharacterMenu(*menu, config.characterID, MascotCharacter::available(),
-                     [this](const QString& id) { selectCharacter(id); });
-    menu->addAction(QStringLiteral("チャットを開く/閉じる"), this, [this] {
-        if (!controller->mascotVisible())
-            controller->setMascotHidden(false);
-        state->toggleChat();
+    MenuActions* actions = menuActions.get();
+    connect(actions, &MenuActions::selectCharacterRequested, this, &AppShell::selectCharacter);
+    connect(actions, &MenuActions::resetChatRequested, this, &AppShell::resetChat);
+    connect(actions, &MenuActions::toggleMascotRequested, this, &AppShell::toggleMascot);
+    connect(actions, &MenuActions::quitRequested, this, &AppShell::quit);
+    connect(actions, &MenuActions::restartRequested, this, &AppShell::relaunch);
+    connect(actions, &MenuActions::settingsSaved, this, [this] {
+        // The hotkey takes effect at once; the other settings at the next start.
+        config.voiceHotkey = AppConfig::load(paths).voiceHotkey;
+        applyVoiceHotkey();
     });
-    menu->addSeparator();
-    menu->addAction(controller->mascotVisible() ? QStringLiteral("マスコットを隠す")
-                                                : QStringLiteral("マスコットを表示する"),
-                    this, &AppShell::toggleMascot);
-    menu->addAction(QStringLiteral("接続…"), this, &AppShell::openConnections);
-    menu->addAction(QStringLiteral("設定フォルダを開く"), this,
-                    [this] { revealer->open(QUrl::fromLocalFile(paths.configDir())); });
-    menu->addAction(QStringLiteral("会話をクリア"), this, &AppShell::resetChat);
-    menu->addSeparator();
-    menu->addAction(QStringLiteral("終了"), this, &AppShell::quit);
 }
 
 }  // namespace kiroa

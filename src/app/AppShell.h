@@ -10,7 +10,6 @@
 
 #include <memory>
 
-class QMenu;
 class QWidget;
 
 namespace kiroa {
@@ -21,6 +20,7 @@ class FileRevealer;
 class MascotCore;
 class MascotState;
 class MascotWindowController;
+class MenuActions;
 class MotionPreference;
 class Notifier;
 class ScreenInfo;
@@ -32,7 +32,7 @@ class VoiceInput;
 class WorkspaceAgent;
 
 // The desktop application: builds every long-lived object in order, wires them together, owns
-// the tray icon with its menu and the notifications, and keeps the process alive until the
+// the tray icon, the menu panel and the notifications, and keeps the process alive until the
 // user quits. No taskbar entry and no main window: the mascot's tool windows are all there is.
 class AppShell final : public QObject {
     Q_OBJECT
@@ -55,12 +55,12 @@ public:
     void selectCharacter(const QString& id);
     void resetChat();
     void quit();
-
-    // The 接続 page in its own small window.
-    void openConnections();
+    // Starts a fresh instance and ends this one.
+    void relaunch();
 
     MascotState* engine() const { return state; }
     MascotWindowController* windows() const { return controller.get(); }
+    MenuActions* menu() const { return menuActions.get(); }
 
 private:
     // The rest of the start once the keyring has given the credentials the file leaves out.
@@ -70,8 +70,8 @@ private:
     void connectEngine();
     void applyVoiceHotkey();
     void buildMenu();
-    void refreshMenu();
-    void showMenu(QPoint at);
+    // The 接続 page for the settings window, over the one editor of the connections.
+    QWidget* connectionsPage();
     void hotkeyReleased();
 
     AppPaths paths;
@@ -89,11 +89,10 @@ private:
     std::unique_ptr<MascotWindowController> controller;
     std::unique_ptr<WorkspaceAgent> agent;
     std::unique_ptr<VoiceHotkeyBinding> voiceHotkey;
-    std::unique_ptr<QMenu> menu;
     std::unique_ptr<StatusItem> statusItem;
     std::unique_ptr<SecretStore> keyring;
     std::unique_ptr<ConnectionsEditor> connectionsEditor;
-    std::unique_ptr<QWidget> connectionsWindow;
+    std::unique_ptr<MenuActions> menuActions;
 };
 
 }  // namespace kiroa

@@ -1,0 +1,182 @@
+#include "app/MenuActions.h"
+
+#include "config/AppConfig.h"
+#include "conversation/MascotState.h"
+#include "mascot/ChatBubbleView.h"
+#include "mascot/MascotHitView.h"
+#include "mascot/MascotWindowController.h"
+#include "panels/DialogService.h"
+#include "panels/MenuPanelController.h"
+#include "persona/MascotCharacter.h"
+#include "persona/PersonaStore.h"
+#include "platform/FileRevealer.h"
+#include "platform/KeyEventSource.h"
+
+#include <QCursor>
+#include <QUrl>
+
+namespace kiroa {
+
+MenuActions::MenuActions(MenuTargets targets, QObject* parent)
+    : QObject(parent),
+      targets(std::move(targets)),
+      controller(std::make_unique<MenuPanelController>(menuModel, this->targets.screens,
+                                                       this->targets.character.accent)) {
+    QPointer<MenuActions> self(this);
+    controller->onWillShow = [self] {
+        if (self)
+            self->refresh();
+    };
+    connect(controller.get(), &MenuPanelController::commandChosen, this, &MenuActions::run);
+    connect(controller.get(), &MenuPanelController::characterChosen, this,
+            &MenuActions::selectCharacterRequested);
+    connect(controller.get(), &MenuPanelController::dreamChosen, this, &MenuActions::showDream);
+
+    MascotWindowController& windows = this->targets.windows;
+    connect(&windows.bubbleView(), &ChatBubbleView::showMenuRequested, this,
+            [this] { controller->showAtPointer(QCursor::pos()); });
+    windows.hitView().onContextMenu = [self](QPoint at) {
+        if (self)
+            self->controller->showAtPointer(at);
+    };
+    connect(&this->targets.engine, &MascotState::openConnectionsRequested, this,
+            [this] { openSettings(SettingsTab::connections); });
+    refresh();
+}
+
+MenuActions::~MenuActions() {
+    targets.windows.hitView().onContextMenu = nullptr;
+    delete settings;
+}
+
+void MenuActions::setAvailable(bool agent, bool history, bool island) {
+    agentAvailable = agent;
+    historyAvailable = history;
+    islandAvailable = island;
+    refresh();
+}
+
+void MenuActions::setIslandMode(bool on) {
+    islandMode = on;
+    refresh();
+}
+
+void MenuActions::setUpdateVersion(std::optional<QString> version) {
+    updateVersion = std::move(version);
+    refresh();
+}
+
+void MenuActions::refresh() {
+    const AppConfig& config = targets.config();
+    const MascotState& engine = targets.engine;
+    // An unknown id runs as the default character, so that is the one marked.
+    const QString running = MascotCharacter::find(config.characterID).id;
+    QList<CharacterRow> characters;
+    for (const MascotCharacter& character : MascotCharacter::available())
+        characters.append({character.id, character.defaultName, character.id == running});
+    menuModel.setContents({
+        .personaName = personaNameFor(config),
+        .statusText = MenuPanelModel::statusTextFor(engine.isSleeping(), engine.isThinking()),
+        .isSleeping = engine.isSleeping(),
+        .islandMode = islandMode,
+        .avatar = engine.baseImage(),
+        .updateVersion = updateVersion,
+        .characters = characters,
+        .mascotVisible = targets.windows.mascotVisible(),
+        .voiceHotkeyLabel = targets.hotkeyLabel(),
+        .dreams = dreamRows(targets.persona.data().dreamLog),
+        .agentAvailable = agentAvailable,
+        .historyAvailable = historyAvailable,
+        .islandAvailable = islandAvailable,
+    });
+}
+
+void MenuActions::run(MenuCommand command) {
+    MascotState& engine = targets.engine;
+    switch (command) {
+        case MenuCommand::toggleChat:
+            if (!targets.windows.mascotVisible())
+                targets.windows.setMascotHidden(false);
+            engine.toggleChat();
+            break;
+        case MenuCommand::openAgent:
+            emit openAgentRequested();
+            break;
+        case MenuCommand::openHistory:
+            emit openHistoryRequested();
+            break;
+        case MenuCommand::toggleIsland:
+            emit toggleIslandRequested();
+            break;
+        case MenuCommand::sleep:
+            if (!engine.isSleeping() && !engine.isThinking())
+                engine.putToSleep();
+            break;
+        case MenuCommand::wake:
+            if (engine.isSleeping())
+                engine.wakeUp();
+            break;
+        case MenuCommand::openSettings:
+            openSettings(SettingsTab::general);
+            break;
+        case MenuCommand::openPersonaSettings:
+            openSettings(SettingsTab::persona);
+            break;
+        case MenuCommand::openInputMonitoring:
+            // X11 asks no permission for listening; the voice tab says what is heard and where.
+            openInputMonitoringSettings();
+            openSettings(SettingsTab::voice);
+            break;
+        case MenuCommand::openConfigFolder:
+            targets.revealer.open(QUrl::fromLocalFile(targets.paths.configDir()));
+            break;
+        case MenuCommand::resetChat:
+            emit resetChatRequested();
+            break;
+        case MenuCommand::toggleMascot:
+            emit toggleMascotRequested();
+            break;
+        case MenuCommand::openUpdate:
+            emit openUpdateRequested();
+            break;
+        case MenuCommand::quit:
+            emit quitRequested();
+            return;
+    }
+    refresh();
+}
+
+void MenuActions::openSettings(SettingsTab tab) {
+    if (settings) {
+        settings->setCurrentTab(tab);
+        settings->show();
+        settings->raise();
+        settings->activateWindow();
+        return;
+    }
+    settings = new SettingsWindow(
+        targets.config(),
+        {.paths = targets.paths,
+         .persona = targets.persona,
+         .dialogs = targets.dialogs,
+         .listening = {.label = targets.hotkeyLabel(), .global = targets.globalHotkey},
+         .connectionsPage = targets.connectionsPage ? targets.connectionsPage() : nullptr},
+        tab);
+    settings->setAttribute(Qt::WA_DeleteOnClose);
+    connect(settings, &SettingsWindow::saved, this, [this] {
+        emit settingsSaved();
+        refresh();
+    });
+    connect(settings, &SettingsWindow::restartRequested, this, &MenuActions::restartRequested);
+    settings->show();
+    settings->raise();
+    settings->activateWindow();
+}
+
+void MenuActions::showDream(const QString& text) {
+    targets.dialogs.ask(nullptr,
+                        Alert{QStringLiteral("🌙 キロアの夢"), text, {QStringLiteral("閉じる")}, 0},
+                        this, [](int) {});
+}
+
+}  // namespace kiroa
