@@ -31,6 +31,16 @@ void arrow(QPainterPath& path, QPointF from, QPointF to) {
     polyline(path, {to - direction * 3.5 + normal * 3.5, to, to - direction * 3.5 - normal * 3.5});
 }
 
+// `count` short strokes around the centre, evenly spaced, from radius `inner` to `outer`.
+void spokes(QPainterPath& path, int count, double inner, double outer) {
+    const QPointF centre(unit / 2, unit / 2);
+    for (int i = 0; i < count; ++i) {
+        const double angle = i * 2 * std::numbers::pi / count;
+        const QPointF direction(std::cos(angle), std::sin(angle));
+        polyline(path, {centre + direction * inner, centre + direction * outer});
+    }
+}
+
 QPainterPath strokes(Glyph glyph) {
     QPainterPath path;
     switch (glyph) {
@@ -81,11 +91,7 @@ QPainterPath strokes(Glyph glyph) {
             break;
         case Glyph::sun:
             path.addEllipse(QRectF(5, 5, 6, 6));
-            for (int ray = 0; ray < 8; ++ray) {
-                const double angle = ray * std::numbers::pi / 4;
-                const QPointF direction(std::cos(angle), std::sin(angle));
-                polyline(path, {QPointF(8, 8) + direction * 4.8, QPointF(8, 8) + direction * 6.6});
-            }
+            spokes(path, 8, 4.8, 6.6);
             break;
         case Glyph::moon:
             path.moveTo(10.5, 2.2);
@@ -96,11 +102,7 @@ QPainterPath strokes(Glyph glyph) {
         case Glyph::gear:
             path.addEllipse(QRectF(5.6, 5.6, 4.8, 4.8));
             path.addEllipse(QRectF(3, 3, 10, 10));
-            for (int tooth = 0; tooth < 6; ++tooth) {
-                const double angle = tooth * std::numbers::pi / 3;
-                const QPointF direction(std::cos(angle), std::sin(angle));
-                polyline(path, {QPointF(8, 8) + direction * 5, QPointF(8, 8) + direction * 7});
-            }
+            spokes(path, 6, 5, 7);
             break;
         case Glyph::power:
             path.arcMoveTo(2.5, 3, 11, 11, 55);
