@@ -5,7 +5,6 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
-class QLabel;
 class QVBoxLayout;
 
 namespace kiroa {

@@ -461,6 +461,8 @@ TEST_F(Desktop, HerTrayIconTogglesTheMenuPanelWhoseSettingsSaveHerName) {
     EXPECT_TRUE(QRect(0, 0, 1024, 768).adjusted(4, 4, -4, -4).contains(frame))
         << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
     EXPECT_EQ(std::min(icon.left(), 1024 - 4 - frame.width()), frame.left());
+    QDir().mkpath(QStringLiteral(KIROA_SCREENSHOT_DIR));
+    EXPECT_TRUE(capture(panel).save(QStringLiteral(KIROA_SCREENSHOT_DIR "/menu_panel_tray.png")));
 
     clickAt(icon.center());
     EXPECT_TRUE(menuPanelCloses()) << "a second click closes it";

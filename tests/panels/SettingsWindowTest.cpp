@@ -163,6 +163,19 @@ TEST_F(SettingsWindowTest, CancelAfterEditsOnEveryTabChangesNoByte) {
     }
 }
 
+TEST_F(SettingsWindowTest, RestartingNowSavesNothing) {
+    const QByteArray configBefore = home.read(configFile);
+    const QByteArray personaBefore = home.read(personaFile);
+    auto window = open();
+    QSignalSpy restart(window.get(), &SettingsWindow::restartRequested);
+    editEverything(*window);
+    window->setCurrentTab(SettingsTab::general);
+    QTest::mouseClick(find<QPushButton>(*window, u"settingsRestart"_s), Qt::LeftButton);
+    EXPECT_EQ(restart.size(), 1);
+    EXPECT_EQ(home.read(configFile), configBefore);
+    EXPECT_EQ(home.read(personaFile), personaBefore);
+}
+
 TEST_F(SettingsWindowTest, ABlankNameIsSavedAsKiroa) {
     for (const QString& typed : {QString(), u"   "_s, u"\t　 "_s}) {
         auto window = open();
