@@ -11,6 +11,7 @@
 #include "persona/PersonaStore.h"
 #include "platform/FileRevealer.h"
 #include "platform/KeyEventSource.h"
+#include "platform/ScreenInfo.h"
 
 #include <QCursor>
 #include <QUrl>
@@ -163,6 +164,11 @@ void MenuActions::openSettings(SettingsTab tab) {
          .connectionsPage = targets.connectionsPage ? targets.connectionsPage() : nullptr},
         tab);
     settings->setAttribute(Qt::WA_DeleteOnClose);
+    if (const std::optional<ScreenGeometry> screen = targets.screens.primaryScreen()) {
+        QRect frame(QPoint(), settings->size());
+        frame.moveCenter(screen->available.center().toPoint());
+        settings->move(frame.topLeft());
+    }
     connect(settings, &SettingsWindow::saved, this, [this] {
         emit settingsSaved();
         refresh();

@@ -93,20 +93,24 @@ SettingsWindow::SettingsWindow(const AppConfig& config, Sources sources, Setting
     errorLine->setContentsMargins(18, 0, 18, 0);
     errorLine->hide();
     layout->addWidget(errorLine);
-    auto* buttons = new QHBoxLayout;
+    // The 接続 tab saves with its own button; this row saves the other four.
+    buttonRow = new QWidget(this);
+    auto* buttons = new QHBoxLayout(buttonRow);
     buttons->setContentsMargins(18, 0, 18, 0);
     buttons->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("キャンセル"), this);
+    auto* cancel = new QPushButton(QStringLiteral("キャンセル"), buttonRow);
     cancel->setObjectName(QStringLiteral("settingsCancel"));
     cancel->setFlat(true);
-    auto* saveButton = new QPushButton(QStringLiteral("保存"), this);
+    auto* saveButton = new QPushButton(QStringLiteral("保存"), buttonRow);
     saveButton->setObjectName(QStringLiteral("settingsSave"));
     saveButton->setDefault(true);
     buttons->addWidget(cancel);
     buttons->addWidget(saveButton);
-    layout->addLayout(buttons);
+    layout->addWidget(buttonRow);
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
     connect(saveButton, &QPushButton::clicked, this, &SettingsWindow::save);
+    connect(tabs, &QTabBar::currentChanged, this,
+            [this] { buttonRow->setVisible(currentTab() != SettingsTab::connections); });
 
     setCurrentTab(tab);
     if (tab == SettingsTab::general)
@@ -331,7 +335,8 @@ void SettingsWindow::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            save();
+            if (buttonRow->isVisible())
+                save();
             break;
         case Qt::Key_Escape:
             close();

@@ -92,6 +92,7 @@ private:
     QTabBar* tabs;
     QStackedWidget* pages;
     QLabel* errorLine;
+    QWidget* buttonRow = nullptr;
     QLabel* outputDirLabel = nullptr;
     bool finished = false;
 };

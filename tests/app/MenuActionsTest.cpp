@@ -128,6 +128,9 @@ TEST_F(MenuActionsTest, TheMoreSectionsCommandsReachTheirTargets) {
     ASSERT_NE(menu().settingsWindow(), nullptr);
     SettingsWindow* settings = menu().settingsWindow();
     EXPECT_EQ(settings->currentTab(), SettingsTab::voice);
+    // Centred on the screen (give or take the window frame the platform adds).
+    EXPECT_NEAR(settings->geometry().center().x(), 640, 4);
+    EXPECT_NEAR(settings->geometry().center().y(), 385, 4);
     EXPECT_TRUE(settings->findChild<QLabel*>(u"settingsListening"_s)->text().contains(u"右⌘"_s));
     // An open window comes forward on the tab asked for; there is only ever one.
     choose(u"menuPersonaSettings"_s);

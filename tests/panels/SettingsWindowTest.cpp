@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QTabBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -174,6 +175,35 @@ TEST_F(SettingsWindowTest, RestartingNowSavesNothing) {
     EXPECT_EQ(restart.size(), 1);
     EXPECT_EQ(home.read(configFile), configBefore);
     EXPECT_EQ(home.read(personaFile), personaBefore);
+}
+
+TEST_F(SettingsWindowTest, TheConnectionsPageIsTheFifthTabAndSavesOnItsOwn) {
+    const QByteArray configBefore = home.read(configFile);
+    auto* connections = new QWidget;
+    connections->setObjectName(u"connectionsPage"_s);
+    SettingsWindow window(AppConfig::load(home.paths()),
+                          {.paths = home.paths(),
+                           .persona = *persona,
+                           .dialogs = dialogs,
+                           .listening = {},
+                           .connectionsPage = connections},
+                          SettingsTab::connections);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(window.currentTab(), SettingsTab::connections);
+    EXPECT_TRUE(connections->isVisible());
+    EXPECT_EQ(find<QTabBar>(window, u"settingsTabs"_s)->tabText(4), u"接続"_s);
+    EXPECT_FALSE(find<QPushButton>(window, u"settingsSave"_s)->isVisible());
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(home.read(configFile), configBefore);
+
+    // On the other tabs Return saves, as 保存 does.
+    window.setCurrentTab(SettingsTab::general);
+    EXPECT_TRUE(find<QPushButton>(window, u"settingsSave"_s)->isVisible());
+    QTest::keyClick(find<QLineEdit>(window, u"settingsName"_s), Qt::Key_Return);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_NE(home.read(configFile), configBefore);
 }
 
 TEST_F(SettingsWindowTest, ABlankNameIsSavedAsKiroa) {
