@@ -14,6 +14,7 @@
 #include "platform/ScreenInfo.h"
 
 #include <QCursor>
+#include <QTimer>
 #include <QUrl>
 
 namespace kiroa {
@@ -40,6 +41,15 @@ MenuActions::MenuActions(MenuTargets targets, QObject* parent)
         if (self)
             self->controller->showAtPointer(at);
     };
+    // The open panel holds the pointer, so her right-click only closes it; the menu she asked
+    // for opens once it is gone.
+    connect(controller.get(), &MenuPanelController::pressedOutside, this,
+            [this](QPoint at, Qt::MouseButton button) {
+                const MascotHitView& hit = this->targets.windows.hitView();
+                const QRect area(hit.mapToGlobal(QPoint(0, 0)), hit.size());
+                if (button == Qt::RightButton && hit.isVisible() && area.contains(at))
+                    QTimer::singleShot(0, this, [this, at] { controller->showAtPointer(at); });
+            });
     connect(&this->targets.engine, &MascotState::openConnectionsRequested, this,
             [this] { openSettings(SettingsTab::connections); });
     refresh();

@@ -52,6 +52,7 @@ void MenuPanelController::show(const std::function<QRectF(QSizeF)>& requestFor,
         emit dreamChosen(text);
     });
     connect(panel, &MenuPanelView::dismissRequested, this, &MenuPanelController::dismiss);
+    connect(panel, &MenuPanelView::pressedOutside, this, &MenuPanelController::pressedOutside);
     connect(panel, &MenuPanelView::closed, this, [this, panel] {
         if (view == panel)
             forget();

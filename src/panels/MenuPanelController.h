@@ -45,6 +45,8 @@ signals:
     void commandChosen(kiroa::MenuCommand command);
     void characterChosen(const QString& id);
     void dreamChosen(const QString& fullText);
+    // The press outside the panel that closed it (global coordinates).
+    void pressedOutside(QPoint globalPosition, Qt::MouseButton button);
 
 private:
     void show(const std::function<QRectF(QSizeF)>& requestFor, const QPointF& anchor);

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -397,6 +398,13 @@ void MenuPanelView::moveFocus(int step) {
     const qsizetype next =
         current < 0 ? (step > 0 ? 0 : count - 1) : ((current + step) % count + count) % count;
     buttons[next]->setFocus(Qt::TabFocusReason);
+}
+
+void MenuPanelView::mousePressEvent(QMouseEvent* event) {
+    if (!rect().contains(event->position().toPoint()))
+        emit pressedOutside(event->globalPosition().toPoint(), event->button());
+    // Closes the panel when the press is outside it.
+    QWidget::mousePressEvent(event);
 }
 
 void MenuPanelView::hideEvent(QHideEvent* event) {

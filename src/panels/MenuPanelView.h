@@ -64,6 +64,8 @@ signals:
     void contentSizeChanged(QSize size);
     // Escape.
     void dismissRequested();
+    // A press outside the panel, which closes it; the press goes no further.
+    void pressedOutside(QPoint globalPosition, Qt::MouseButton button);
     // The panel was closed, by the application or by a click outside it.
     void closed();
 
@@ -72,6 +74,7 @@ protected:
     // Escape closes; the arrow keys and Tab move between the rows; Return or Space runs one.
     void keyPressEvent(QKeyEvent* event) override;
     bool focusNextPrevChild(bool next) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:

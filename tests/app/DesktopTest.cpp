@@ -506,10 +506,14 @@ TEST_F(Desktop, HerTrayIconTogglesTheMenuPanelWhoseSettingsSaveHerName) {
     })) << home.read(configFile).toStdString();
     EXPECT_TRUE(waitUntil([&] { return !mapped(settings); }));
 
-    // Her right-click opens the panel at the pointer, growing up and to the right of it.
+    // Her right-click opens the panel at the pointer, growing up and to the right of it, also
+    // while it is open under the tray icon.
+    clickAt(icon.center());
+    ASSERT_FALSE(visibleMenuPanel().isEmpty());
     const QRect mascotFrame = geometry(mascot);
     const QPoint pointer(mascotFrame.center().x(), mascotFrame.bottom() - 60);
     clickAt(pointer, 3);
+    QThread::msleep(300);
     panel = visibleMenuPanel();
     ASSERT_FALSE(panel.isEmpty());
     const QRect atPointer = geometry(panel);
