@@ -41,18 +41,28 @@ MenuActions::MenuActions(MenuTargets targets, QObject* parent)
         if (self)
             self->controller->showAtPointer(at);
     };
-    // The open panel holds the pointer, so her right-click only closes it; the menu she asked
-    // for opens once it is gone.
+    // The open panel holds the pointer, so a press that asks for the menu (her right-click,
+    // the bubble's menu button) only closes it; the menu opens anew once it is gone.
     connect(controller.get(), &MenuPanelController::pressedOutside, this,
             [this](QPoint at, Qt::MouseButton button) {
-                const MascotHitView& hit = this->targets.windows.hitView();
-                const QRect area(hit.mapToGlobal(QPoint(0, 0)), hit.size());
-                if (button == Qt::RightButton && hit.isVisible() && area.contains(at))
+                if (asksForMenu(at, button))
                     QTimer::singleShot(0, this, [this, at] { controller->showAtPointer(at); });
             });
     connect(&this->targets.engine, &MascotState::openConnectionsRequested, this,
             [this] { openSettings(SettingsTab::connections); });
     refresh();
+}
+
+bool MenuActions::asksForMenu(QPoint at, Qt::MouseButton button) const {
+    auto covers = [at](const QWidget* widget) {
+        return widget && widget->isVisible() &&
+               QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()).contains(at);
+    };
+    MascotWindowController& windows = targets.windows;
+    if (button == Qt::RightButton)
+        return covers(&windows.hitView());
+    return button == Qt::LeftButton &&
+           covers(windows.bubbleView().findChild<QWidget*>(QStringLiteral("menuButton")));
 }
 
 MenuActions::~MenuActions() {

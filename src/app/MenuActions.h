@@ -89,6 +89,8 @@ signals:
 
 private:
     void run(MenuCommand command);
+    // Whether a press at `at` asks for the menu: her right-click or the bubble's menu button.
+    bool asksForMenu(QPoint at, Qt::MouseButton button) const;
 
     MenuTargets targets;
     MenuPanelModel menuModel;
