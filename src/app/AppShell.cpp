@@ -7,8 +7,9 @@
 #include "app/StatusItem.h"
 #include "connections/ConnectionCredentials.h"
 #include "connections/ConnectionsEditor.h"
+#include "conversation/Conversation.h"
+#include "conversation/IdleLife.h"
 #include "conversation/MascotCore.h"
-#include "conversation/MascotState.h"
 #include "llm/ModelRouter.h"
 #include "mascot/MascotWindowController.h"
 #include "panels/ConnectionsPage.h"
@@ -23,8 +24,10 @@
 #include "platform/Notifier.h"
 #include "platform/ScreenInfo.h"
 #include "platform/SecretStore.h"
+#include "sprites/SpriteAnimator.h"
 #include "support/PointerSource.h"
 #include "support/RandomSource.h"
+#include "update/UpdateCheck.h"
 #include "voice/VoiceHotkeyBinding.h"
 #include "voice/VoiceInput.h"
 
@@ -40,15 +43,19 @@ QCoro::Task<> transcribeAndSend(QPointer<AppShell> shell, VoiceInput& voice) {
     if (!shell || !text || text->trimmed().isEmpty())
         co_return;
     shell->showChat();
-    shell->engine()->send(*text);
+    shell->conversation()->send(*text);
 }
 
 }  // namespace
 
 AppShell::AppShell(AppPaths paths, QObject* parent) : QObject(parent), paths(std::move(paths)) {}
 
+Conversation* AppShell::conversation() const {
+    return core ? &core->conversation() : nullptr;
+}
+
 AppShell::~AppShell() {
-    // The hotkey and the windows call into the engine; they go first.
+    // The hotkey and the windows call into the core; they go first.
     voiceHotkey.reset();
     statusItem.reset();
     menuActions.reset();
@@ -76,7 +83,6 @@ QCoro::Task<> AppShell::start(AppConfig fileConfig) {
     ModelRouter::shared().configure(config);
 
     core = std::make_unique<MascotCore>(MascotCharacter::find(config.characterID), config, paths);
-    state = &core->engine();
 
     screens = createScreenInfo();
     motion = createMotionPreference();
@@ -88,7 +94,7 @@ QCoro::Task<> AppShell::start(AppConfig fileConfig) {
             voiceHotkey->endHold();
     });
     controller =
-        std::make_unique<MascotWindowController>(*state, core->character(), *voice,
+        std::make_unique<MascotWindowController>(*core, *voice,
                                                  MascotDesktop{.screens = *screens,
                                                                .motion = *motion,
                                                                .pointer = PointerSource::system(),
@@ -102,7 +108,7 @@ QCoro::Task<> AppShell::start(AppConfig fileConfig) {
             return;
         const std::optional<double> revert =
             name == u"working" ? std::nullopt : std::optional<double>(10);
-        self->state->setExpression(name, revert);
+        self->core->animator().setExpression(name, revert);
     };
 
     connectEngine();
@@ -116,6 +122,18 @@ QCoro::Task<> AppShell::start(AppConfig fileConfig) {
     statusItem->show();
 
     controller->showMascot();
+    lookForUpdate();
+}
+
+QCoro::Task<> AppShell::lookForUpdate() {
+    QPointer<AppShell> self(this);
+    std::optional<UpdateInfo> found = co_await checkForUpdate(
+        config.gatewayBaseURL.value_or(QString()), QCoreApplication::applicationVersion());
+    if (!self || !found)
+        co_return;
+    availableUpdate = std::move(found);
+    menuActions->setUpdateVersion(availableUpdate->version);
+    statusItem->postUpdateNotification(*availableUpdate);
 }
 
 QWidget* AppShell::connectionsPage() {
@@ -136,17 +154,17 @@ QCoro::Task<> AppShell::applyConnections() {
     QPointer<AppShell> self(this);
     AppConfig fileConfig = AppConfig::load(paths);
     AppConfig resolved = co_await withKeyringCredentials(std::move(fileConfig), *keyring);
-    if (!self || !state)
+    if (!self || !core)
         co_return;
     config = resolved;
     ModelRouter::shared().configure(config);
     agent->setConfig(config);
-    state->noteRoutingChanged();
+    core->conversation().noteRoutingChanged();
     voice->noteRoutingChanged();
 }
 
 void AppShell::connectEngine() {
-    connect(state, &MascotState::artifactReady, this, [this](const QString& path) {
+    connect(&core->conversation(), &Conversation::artifactReady, this, [this](const QString& path) {
         if (statusItem)
             statusItem->postArtifactNotification(path);
     });
@@ -215,8 +233,8 @@ void AppShell::relaunch() {
 }
 
 void AppShell::resetChat() {
-    if (state->messages().isEmpty()) {
-        state->resetConversation();
+    if (core->conversation().messages().isEmpty()) {
+        core->conversation().resetConversation();
         return;
     }
     const Alert alert{QStringLiteral("会話をクリアしますか？"),
@@ -225,7 +243,7 @@ void AppShell::resetChat() {
                       1};
     dialogs->ask(nullptr, alert, this, [this](int choice) {
         if (choice == 0)
-            state->resetConversation();
+            core->conversation().resetConversation();
     });
 }
 
@@ -236,7 +254,7 @@ void AppShell::quit() {
 void AppShell::buildMenu() {
     QPointer<AppShell> self(this);
     menuActions = std::make_unique<MenuActions>(MenuTargets{
-        .engine = *state,
+        .core = *core,
         .windows = *controller,
         .persona = core->personaStore(),
         .dialogs = *dialogs,
@@ -261,6 +279,10 @@ void AppShell::buildMenu() {
     connect(actions, &MenuActions::toggleMascotRequested, this, &AppShell::toggleMascot);
     connect(actions, &MenuActions::quitRequested, this, &AppShell::quit);
     connect(actions, &MenuActions::restartRequested, this, &AppShell::relaunch);
+    connect(actions, &MenuActions::openUpdateRequested, this, [this] {
+        if (availableUpdate)
+            revealer->open(availableUpdate->url);
+    });
     connect(actions, &MenuActions::settingsSaved, this, [this] {
         // The hotkey takes effect at once; the other settings at the next start.
         config.voiceHotkey = AppConfig::load(paths).voiceHotkey;

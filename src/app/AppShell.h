@@ -2,6 +2,7 @@
 
 #include "config/AppConfig.h"
 #include "support/AppPaths.h"
+#include "update/UpdateCheck.h"
 
 #include <QObject>
 #include <QPointer>
@@ -9,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -18,7 +20,7 @@ class ConnectionsEditor;
 class DialogService;
 class FileRevealer;
 class MascotCore;
-class MascotState;
+class Conversation;
 class MascotWindowController;
 class MenuActions;
 class MotionPreference;
@@ -58,7 +60,8 @@ public:
     // Starts a fresh instance and ends this one.
     void relaunch();
 
-    MascotState* engine() const { return state; }
+    // The conversation of the core, once it is built.
+    Conversation* conversation() const;
     MascotWindowController* windows() const { return controller.get(); }
     MenuActions* menu() const { return menuActions.get(); }
 
@@ -67,6 +70,8 @@ private:
     QCoro::Task<> start(AppConfig fileConfig);
     // Reads the configuration and the keyring again and routes by them from the next request on.
     QCoro::Task<> applyConnections();
+    // Asks the gateway once whether a newer version exists; tells the user when one does.
+    QCoro::Task<> lookForUpdate();
     void connectEngine();
     void applyVoiceHotkey();
     void buildMenu();
@@ -83,8 +88,6 @@ private:
     std::unique_ptr<Notifier> notifier;
     std::unique_ptr<DialogService> dialogs;
     std::unique_ptr<MascotCore> core;
-    // The engine of `core`, once it is built.
-    MascotState* state = nullptr;
     std::unique_ptr<VoiceInput> voice;
     std::unique_ptr<MascotWindowController> controller;
     std::unique_ptr<WorkspaceAgent> agent;
@@ -93,6 +96,8 @@ private:
     std::unique_ptr<SecretStore> keyring;
     std::unique_ptr<ConnectionsEditor> connectionsEditor;
     std::unique_ptr<MenuActions> menuActions;
+    // What the update check found at launch; kept until the application quits.
+    std::optional<UpdateInfo> availableUpdate;
 };
 
 }  // namespace kiroa

@@ -1,7 +1,9 @@
 #include "app/MenuActions.h"
 
 #include "config/AppConfig.h"
-#include "conversation/MascotState.h"
+#include "conversation/Conversation.h"
+#include "conversation/IdleLife.h"
+#include "conversation/MascotCore.h"
 #include "mascot/ChatBubbleView.h"
 #include "mascot/MascotHitView.h"
 #include "mascot/MascotWindowController.h"
@@ -12,6 +14,7 @@
 #include "platform/FileRevealer.h"
 #include "platform/KeyEventSource.h"
 #include "platform/ScreenInfo.h"
+#include "sprites/SpriteAnimator.h"
 
 #include <QCursor>
 #include <QTimer>
@@ -48,7 +51,7 @@ MenuActions::MenuActions(MenuTargets targets, QObject* parent)
                 if (asksForMenu(at, button))
                     QTimer::singleShot(0, this, [this, at] { controller->showAtPointer(at); });
             });
-    connect(&this->targets.engine, &MascotState::openConnectionsRequested, this,
+    connect(&this->targets.core.conversation(), &Conversation::openConnectionsRequested, this,
             [this] { openSettings(SettingsTab::connections); });
     refresh();
 }
@@ -89,7 +92,8 @@ void MenuActions::setUpdateVersion(std::optional<QString> version) {
 
 void MenuActions::refresh() {
     const AppConfig& config = targets.config();
-    const MascotState& engine = targets.engine;
+    const IdleLife& idle = targets.core.idleLife();
+    const Conversation& conversation = targets.core.conversation();
     // An unknown id runs as the default character, so that is the one marked.
     const QString running = MascotCharacter::find(config.characterID).id;
     QList<CharacterRow> characters;
@@ -97,10 +101,10 @@ void MenuActions::refresh() {
         characters.append({character.id, character.defaultName, character.id == running});
     menuModel.setContents({
         .personaName = personaNameFor(config),
-        .statusText = MenuPanelModel::statusTextFor(engine.isSleeping(), engine.isThinking()),
-        .isSleeping = engine.isSleeping(),
+        .statusText = MenuPanelModel::statusTextFor(idle.isSleeping(), conversation.isThinking()),
+        .isSleeping = idle.isSleeping(),
         .islandMode = islandMode,
-        .avatar = engine.baseImage(),
+        .avatar = targets.core.animator().baseImage(),
         .updateVersion = updateVersion,
         .characters = characters,
         .mascotVisible = targets.windows.mascotVisible(),
@@ -113,12 +117,12 @@ void MenuActions::refresh() {
 }
 
 void MenuActions::run(MenuCommand command) {
-    MascotState& engine = targets.engine;
+    IdleLife& idle = targets.core.idleLife();
     switch (command) {
         case MenuCommand::toggleChat:
             if (!targets.windows.mascotVisible())
                 targets.windows.setMascotHidden(false);
-            engine.toggleChat();
+            idle.toggleChat();
             break;
         case MenuCommand::openAgent:
             emit openAgentRequested();
@@ -130,12 +134,12 @@ void MenuActions::run(MenuCommand command) {
             emit toggleIslandRequested();
             break;
         case MenuCommand::sleep:
-            if (!engine.isSleeping() && !engine.isThinking())
-                engine.putToSleep();
+            if (!idle.isSleeping() && !targets.core.conversation().isThinking())
+                idle.putToSleep();
             break;
         case MenuCommand::wake:
-            if (engine.isSleeping())
-                engine.wakeUp();
+            if (idle.isSleeping())
+                idle.wakeUp();
             break;
         case MenuCommand::openSettings:
             openSettings(SettingsTab::general);

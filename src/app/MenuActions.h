@@ -18,7 +18,7 @@ struct AppConfig;
 class DialogService;
 class FileRevealer;
 struct MascotCharacter;
-class MascotState;
+class MascotCore;
 class MascotWindowController;
 class MenuPanelController;
 class PersonaStore;
@@ -26,7 +26,7 @@ class ScreenInfo;
 
 // What the menu's commands act on; the shell's objects, living longer than the menu.
 struct MenuTargets {
-    MascotState& engine;
+    MascotCore& core;
     MascotWindowController& windows;
     PersonaStore& persona;
     DialogService& dialogs;

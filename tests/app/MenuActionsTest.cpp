@@ -23,7 +23,7 @@ protected:
     MenuActions& menu() {
         if (!actions) {
             actions = std::make_unique<MenuActions>(MenuTargets{
-                .engine = engine(),
+                .core = core(),
                 .windows = windows(),
                 .persona = personaStore(),
                 .dialogs = dialogs,
@@ -91,12 +91,12 @@ TEST_F(MenuActionsTest, EachOpeningShowsTheStateOfTheMomentAndHidesRowsOfWindows
 TEST_F(MenuActionsTest, SleepWakeAndChatRunOnTheEngine) {
     windows().showMascot();
     choose(u"menuSleepButton"_s);
-    EXPECT_TRUE(engine().isSleeping());
+    EXPECT_TRUE(idleLife().isSleeping());
     EXPECT_FALSE(menu().panel().isOpen());
     menu().panel().showAtPointer({600, 500});
     EXPECT_EQ(menu().model().contents().statusText, u"すやすや"_s);
     choose(u"menuSleepButton"_s);
-    EXPECT_FALSE(engine().isSleeping());
+    EXPECT_FALSE(idleLife().isSleeping());
 
     windows().setMascotHidden(true);
     choose(u"menuToggleChat"_s);
