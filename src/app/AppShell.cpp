@@ -1,12 +1,12 @@
 #include "app/AppShell.h"
 
 #include "agent/WorkspaceAgent.h"
-#include "app/CharacterMenu.h"
 #include "app/CharacterSwitch.h"
+#include "app/MenuActions.h"
 #include "app/SingleInstance.h"
 #include "app/StatusItem.h"
-#include "app/WorkroomWindows.h"
 #include "app/WaylandSession.h"
+#include "app/WorkroomWindows.h"
 #include "connections/ConnectionCredentials.h"
 #include "connections/ConnectionsEditor.h"
 #include "conversation/Conversation.h"
@@ -21,7 +21,9 @@
 #include "mascot/MascotWindows.h"
 #include "panels/ConnectionsPage.h"
 #include "panels/DialogService.h"
+#include "panels/MenuPanelController.h"
 #include "persona/MascotCharacter.h"
+#include "persona/PersonaStore.h"
 #include "platform/AudioRecorder.h"
 #include "platform/FileRevealer.h"
 #include "platform/KeyEventSource.h"
@@ -38,13 +40,10 @@
 #include "voice/VoiceInput.h"
 
 #include <QApplication>
-#include <QCursor>
-#include <QMenu>
 #include <QProcess>
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
-#include <QVBoxLayout>
 
 namespace kiroa {
 
@@ -69,10 +68,9 @@ Conversation* AppShell::conversation() const {
 AppShell::~AppShell() {
     // The hotkey and the windows call into the core; they go first.
     workroom.reset();
-    connectionsWindow.reset();
     voiceHotkey.reset();
     statusItem.reset();
-    menu.reset();
+    menuActions.reset();
     controller.reset();
 }
 
@@ -165,7 +163,8 @@ QCoro::Task<> AppShell::finishStart() {
     applyVoiceHotkey();
     buildMenu();
     statusItem = std::make_unique<StatusItem>(*notifier, *revealer);
-    connect(statusItem.get(), &StatusItem::clicked, this, &AppShell::showMenu);
+    connect(statusItem.get(), &StatusItem::clicked, this,
+            [this](const QRect& icon) { menuActions->panel().toggleAtIcon(icon); });
     statusItem->show();
     core->logStore().reload();
 
@@ -196,37 +195,24 @@ QCoro::Task<> AppShell::lookForUpdate() {
     if (!self || !found)
         co_return;
     availableUpdate = std::move(found);
+    menuActions->setUpdateVersion(availableUpdate->version);
     statusItem->postUpdateNotification(*availableUpdate);
 }
 
-void AppShell::openConnections() {
-    if (connectionsWindow) {
-        // Edits left unsaved when the window was closed are dropped.
-        if (!connectionsWindow->isVisible())
-            connectionsEditor->load();
-        connectionsWindow->show();
-        connectionsWindow->raise();
-        connectionsWindow->activateWindow();
-        return;
-    }
+QWidget* AppShell::connectionsPage() {
     if (!keyring)
         keyring = createSecretStore();
-    connectionsEditor = std::make_unique<ConnectionsEditor>(*keyring, paths);
-    QPointer<AppShell> self(this);
-    connectionsEditor->onSaved = [self] {
-        if (self)
-            self->applyConnections();
-    };
-    connectionsWindow = std::make_unique<QWidget>();
-    connectionsWindow->setObjectName(QStringLiteral("connectionsWindow"));
-    connectionsWindow->setWindowTitle(QStringLiteral("Kiroa — 接続"));
-    auto* layout = new QVBoxLayout(connectionsWindow.get());
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new ConnectionsPage(*connectionsEditor, connectionsWindow.get()));
-    connectionsWindow->resize(520, 680);
+    if (!connectionsEditor) {
+        connectionsEditor = std::make_unique<ConnectionsEditor>(*keyring, paths);
+        QPointer<AppShell> self(this);
+        connectionsEditor->onSaved = [self] {
+            if (self)
+                self->applyConnections();
+        };
+    }
+    // A page opens on what is saved: edits left in a closed window are dropped.
     connectionsEditor->load();
-    connectionsWindow->show();
-    connectionsWindow->activateWindow();
+    return new ConnectionsPage(*connectionsEditor);
 }
 
 QCoro::Task<> AppShell::applyConnections() {
@@ -244,20 +230,10 @@ QCoro::Task<> AppShell::applyConnections() {
 }
 
 void AppShell::connectEngine() {
-    QPointer<AppShell> self(this);
-    connect(&controller->bubbleView(), &ChatBubbleView::showMenuRequested, this,
-            [this] { showMenu(QCursor::pos()); });
-    Conversation& conversation = core->conversation();
-    connect(&conversation, &Conversation::openConnectionsRequested, this,
-            &AppShell::openConnections);
-    connect(&conversation, &Conversation::artifactReady, this, [this](const QString& path) {
+    connect(&core->conversation(), &Conversation::artifactReady, this, [this](const QString& path) {
         if (statusItem)
             statusItem->postArtifactNotification(path);
     });
-    controller->hitView().onContextMenu = [self](QPoint at) {
-        if (self)
-            self->showMenu(at);
-    };
 }
 
 void AppShell::connectWorkroom() {
@@ -289,6 +265,8 @@ void AppShell::applyVoiceHotkey() {
             platformKeyEventSources());
     }
     voiceHotkey->apply(config.voiceHotkey);
+    if (menuActions)
+        menuActions->refresh();
 }
 
 void AppShell::hotkeyReleased() {
@@ -306,8 +284,8 @@ void AppShell::reopen() {
         return;
     controller->setMascotHidden(false);
     controller->bringToFront();
-    if (menu)
-        refreshMenu();
+    if (menuActions)
+        menuActions->refresh();
 }
 
 void AppShell::toggleMascot() {
@@ -320,6 +298,10 @@ void AppShell::toggleMascot() {
 void AppShell::selectCharacter(const QString& id) {
     if (!writeCharacterChoice(id, config, paths))
         return;
+    relaunch();
+}
+
+void AppShell::relaunch() {
     // The successor must not find this instance and hand its launch back to it.
     instance->close();
     QProcess::startDetached(QCoreApplication::applicationFilePath(),
@@ -347,56 +329,46 @@ void AppShell::quit() {
 }
 
 void AppShell::buildMenu() {
-    menu = std::make_unique<QMenu>();
-    menu->setObjectName(QStringLiteral("statusMenu"));
-    connect(menu.get(), &QMenu::aboutToShow, this, &AppShell::refreshMenu);
-    refreshMenu();
-}
-
-void AppShell::showMenu(QPoint at) {
-    if (!menu)
-        return;
-    if (menu->isVisible())
-        menu->close();
-    menu->popup(at);
-}
-
-void AppShell::refreshMenu() {
-    menu->clear();
-    const bool sleeping = core->idleLife().isSleeping();
-    QAction* header =
-        menu->addAction(personaNameFor(config) + QStringLiteral(" — ") +
-                        (sleeping                            ? QStringLiteral("すやすや")
-                         : core->conversation().isThinking() ? QStringLiteral("かんがえちゅう")
-                                                             : QStringLiteral("ごきげん")));
-    header->setEnabled(false);
-    menu->addAction(sleeping ? QStringLiteral("おこす") : QStringLiteral("おやすみ"), this, [this] {
-        if (core->idleLife().isSleeping())
-            core->idleLife().wakeUp();
-        else if (!core->conversation().isThinking())
-            core->idleLife().putToSleep();
+    QPointer<AppShell> self(this);
+    menuActions = std::make_unique<MenuActions>(MenuTargets{
+        .core = *core,
+        .windows = *controller,
+        .persona = core->personaStore(),
+        .dialogs = *dialogs,
+        .revealer = *revealer,
+        .screens = *screens,
+        .paths = paths,
+        .character = core->character(),
+        .config = [self]() -> const AppConfig& { return self->config; },
+        .hotkeyLabel = [self]() -> std::optional<QString> {
+            if (!self || !self->voiceHotkey || !self->voiceHotkey->monitor())
+                return std::nullopt;
+            return self->voiceHotkey->monitor()->hotkey().label;
+        },
+        .globalHotkey = globalKeyListeningAvailable(),
+        .connectionsPage = [self]() -> QWidget* {
+            return self ? self->connectionsPage() : nullptr;
+        },
     });
-    menu->addSeparator();
-    addCharacterMenu(*menu, config.characterID, MascotCharacter::available(),
-                     [this](const QString& id) { selectCharacter(id); });
-    menu->addAction(QStringLiteral("チャットを開く/閉じる"), this, [this] {
-        if (!controller->mascotVisible())
-            controller->setMascotHidden(false);
-        core->idleLife().toggleChat();
+    MenuActions* actions = menuActions.get();
+    connect(actions, &MenuActions::selectCharacterRequested, this, &AppShell::selectCharacter);
+    connect(actions, &MenuActions::resetChatRequested, this, &AppShell::resetChat);
+    connect(actions, &MenuActions::toggleMascotRequested, this, &AppShell::toggleMascot);
+    connect(actions, &MenuActions::quitRequested, this, &AppShell::quit);
+    connect(actions, &MenuActions::restartRequested, this, &AppShell::relaunch);
+    connect(actions, &MenuActions::openHistoryRequested, workroom.get(),
+            &WorkroomWindows::openHistory);
+    connect(actions, &MenuActions::openAgentRequested, workroom.get(), &WorkroomWindows::openAgent);
+    actions->setAvailable(true, true, false);
+    connect(actions, &MenuActions::openUpdateRequested, this, [this] {
+        if (availableUpdate)
+            revealer->open(availableUpdate->url);
     });
-    menu->addSeparator();
-    menu->addAction(controller->mascotVisible() ? QStringLiteral("マスコットを隠す")
-                                                : QStringLiteral("マスコットを表示する"),
-                    this, &AppShell::toggleMascot);
-    menu->addAction(QStringLiteral("チャット履歴…"), workroom.get(), &WorkroomWindows::openHistory);
-    menu->addAction(QStringLiteral("資料作成エージェント…"), workroom.get(),
-                    &WorkroomWindows::openAgent);
-    menu->addAction(QStringLiteral("接続…"), this, &AppShell::openConnections);
-    menu->addAction(QStringLiteral("設定フォルダを開く"), this,
-                    [this] { revealer->open(QUrl::fromLocalFile(paths.configDir())); });
-    menu->addAction(QStringLiteral("会話をクリア"), this, &AppShell::resetChat);
-    menu->addSeparator();
-    menu->addAction(QStringLiteral("終了"), this, &AppShell::quit);
+    connect(actions, &MenuActions::settingsSaved, this, [this] {
+        // The hotkey takes effect at once; the other settings at the next start.
+        config.voiceHotkey = AppConfig::load(paths).voiceHotkey;
+        applyVoiceHotkey();
+    });
 }
 
 }  // namespace kiroa

@@ -12,7 +12,6 @@
 #include <memory>
 #include <optional>
 
-class QMenu;
 class QWidget;
 
 namespace kiroa {
@@ -23,6 +22,7 @@ class FileRevealer;
 class MascotCore;
 class Conversation;
 class MascotWindowController;
+class MenuActions;
 class MotionPreference;
 class Notifier;
 class ScreenInfo;
@@ -36,7 +36,7 @@ class WorkspaceAgent;
 class WorkroomWindows;
 
 // The desktop application: builds every long-lived object in order, wires them together, owns
-// the tray icon with its menu and the notifications, and keeps the process alive until the
+// the tray icon, the menu panel and the notifications, and keeps the process alive until the
 // user quits. No taskbar entry and no main window: the mascot's tool windows are all there is.
 class AppShell final : public QObject {
     Q_OBJECT
@@ -59,13 +59,13 @@ public:
     void selectCharacter(const QString& id);
     void resetChat();
     void quit();
-
-    // The 接続 page in its own small window.
-    void openConnections();
+    // Starts a fresh instance and ends this one.
+    void relaunch();
 
     // The conversation of the core, once it is built.
     Conversation* conversation() const;
     MascotWindowController* windows() const { return controller.get(); }
+    MenuActions* menu() const { return menuActions.get(); }
 
 private:
     // Builds the engine and her windows from the file's settings and shows her.
@@ -84,8 +84,8 @@ private:
     void keepMascotOnScreen();
     void applyVoiceHotkey();
     void buildMenu();
-    void refreshMenu();
-    void showMenu(QPoint at);
+    // The 接続 page for the settings window, over the one editor of the connections.
+    QWidget* connectionsPage();
     void hotkeyReleased();
 
     AppPaths paths;
@@ -103,11 +103,10 @@ private:
     std::unique_ptr<WorkspaceAgent> agent;
     std::unique_ptr<WorkroomWindows> workroom;
     std::unique_ptr<VoiceHotkeyBinding> voiceHotkey;
-    std::unique_ptr<QMenu> menu;
     std::unique_ptr<StatusItem> statusItem;
     std::unique_ptr<SecretStore> keyring;
     std::unique_ptr<ConnectionsEditor> connectionsEditor;
-    std::unique_ptr<QWidget> connectionsWindow;
+    std::unique_ptr<MenuActions> menuActions;
     // What the update check found at launch; kept until the application quits.
     std::optional<UpdateInfo> availableUpdate;
 };

@@ -30,11 +30,10 @@ QPixmap drawBlossom(int pixels) {
     return pixmap;
 }
 
-// Under the icon, 6 points lower; at the pointer where the tray does not tell where the icon is.
-QPoint menuAnchorBelow(const QRect& icon) {
+QRect iconOrPointer(const QRect& icon) {
     if (!icon.isValid())
-        return QCursor::pos();
-    return {icon.left(), icon.y() + icon.height() + 6};
+        return {QCursor::pos(), QSize(1, 1)};
+    return icon;
 }
 
 }  // namespace
@@ -46,8 +45,10 @@ StatusItem::StatusItem(Notifier& notifier, FileRevealer& revealer, QObject* pare
       tray(new QSystemTrayIcon(blossomIcon(), this)) {
     tray->setToolTip(QStringLiteral("Kiroa"));
     connect(tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
-        if (why == QSystemTrayIcon::Trigger || why == QSystemTrayIcon::Context)
-            emit clicked(menuAnchorBelow(tray->geometry()));
+        // A click soon after the one before arrives as a double click; it is a click all the same.
+        if (why == QSystemTrayIcon::Trigger || why == QSystemTrayIcon::Context ||
+            why == QSystemTrayIcon::DoubleClick)
+            emit clicked(iconOrPointer(tray->geometry()));
     });
     connect(&notifier, &Notifier::activated, this, [this](const QVariantMap& userInfo) {
         respondToNotification(userInfo, this->revealer);

@@ -2,7 +2,7 @@
 
 #include <QIcon>
 #include <QObject>
-#include <QPoint>
+#include <QRect>
 
 class QSystemTrayIcon;
 
@@ -13,7 +13,7 @@ class Notifier;
 struct UpdateInfo;
 
 // The application's presence in the system tray and its notifications: the "🌸" icon, whose
-// click asks for the menu, and the notification about a finished file, whose click opens the
+// click asks for the menu panel, and the notification about a finished file, whose click opens the
 // file. Without a system tray or a notification service it stays silent.
 class StatusItem final : public QObject {
     Q_OBJECT
@@ -33,9 +33,9 @@ public:
     static QIcon blossomIcon();
 
 signals:
-    // The icon was clicked; the menu belongs with its top-left corner at `menuAnchor` (screen
-    // coordinates).
-    void clicked(QPoint menuAnchor);
+    // The icon was clicked; `icon` is where it is on the screen, or a point-sized rectangle at
+    // the pointer where the tray does not tell.
+    void clicked(const QRect& icon);
 
 private:
     Notifier& notifier;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <initializer_list>
+#include <numbers>
 
 namespace kiroa {
 
@@ -28,6 +29,16 @@ void arrow(QPainterPath& path, QPointF from, QPointF to) {
     const QPointF normal(-direction.y(), direction.x());
     polyline(path, {from, to});
     polyline(path, {to - direction * 3.5 + normal * 3.5, to, to - direction * 3.5 - normal * 3.5});
+}
+
+// `count` short strokes around the centre, evenly spaced, from radius `inner` to `outer`.
+void spokes(QPainterPath& path, int count, double inner, double outer) {
+    const QPointF centre(unit / 2, unit / 2);
+    for (int i = 0; i < count; ++i) {
+        const double angle = i * 2 * std::numbers::pi / count;
+        const QPointF direction(std::cos(angle), std::sin(angle));
+        polyline(path, {centre + direction * inner, centre + direction * outer});
+    }
 }
 
 QPainterPath strokes(Glyph glyph) {
@@ -78,6 +89,37 @@ QPainterPath strokes(Glyph glyph) {
             polyline(path, {{1.8, 4}, {6, 4}, {7.5, 5.5}, {14.2, 5.5}, {14.2, 13}, {1.8, 13}});
             path.closeSubpath();
             break;
+        case Glyph::sun:
+            path.addEllipse(QRectF(5, 5, 6, 6));
+            spokes(path, 8, 4.8, 6.6);
+            break;
+        case Glyph::moon:
+            path.moveTo(10.5, 2.2);
+            path.cubicTo(4.5, 2.2, 2.2, 9.5, 5.5, 12.5);
+            path.cubicTo(8.5, 15.2, 13.5, 13.5, 14.2, 10.5);
+            path.cubicTo(10, 12, 6.5, 7, 10.5, 2.2);
+            break;
+        case Glyph::gear:
+            path.addEllipse(QRectF(5.6, 5.6, 4.8, 4.8));
+            path.addEllipse(QRectF(3, 3, 10, 10));
+            spokes(path, 6, 5, 7);
+            break;
+        case Glyph::power:
+            path.arcMoveTo(2.5, 3, 11, 11, 55);
+            path.arcTo(2.5, 3, 11, 11, 55, -290);
+            polyline(path, {{8, 1.8}, {8, 7.5}});
+            break;
+        case Glyph::chevronDown:
+            polyline(path, {{3.5, 6}, {8, 10.5}, {12.5, 6}});
+            break;
+        case Glyph::chevronUp:
+            polyline(path, {{3.5, 10.5}, {8, 6}, {12.5, 10.5}});
+            break;
+        case Glyph::download:
+            path.addEllipse(QRectF(1.8, 1.8, 12.4, 12.4));
+            arrow(path, {8, 4.5}, {8, 11});
+            break;
+        case Glyph::ellipsis:
         case Glyph::stop:
             break;
     }
@@ -96,6 +138,10 @@ QPainterPath fills(Glyph glyph) {
             break;
         case Glyph::stop:
             path.addRoundedRect(QRectF(3.5, 3.5, 9, 9), 1.8, 1.8);
+            break;
+        case Glyph::ellipsis:
+            for (double x : {2.5, 6.8, 11.1})
+                path.addEllipse(QRectF(x, 6.7, 2.6, 2.6));
             break;
         default:
             break;

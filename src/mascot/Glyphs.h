@@ -8,7 +8,8 @@ class QRectF;
 
 namespace kiroa {
 
-// The small line icons of the bubble and the microphone button, drawn in one colour.
+// The small line icons of the bubble, the microphone button and the menu panel, drawn in one
+// colour.
 enum class Glyph {
     history,
     expand,
@@ -20,6 +21,14 @@ enum class Glyph {
     documentPlus,
     stop,
     folder,
+    sun,
+    moon,
+    gear,
+    ellipsis,
+    power,
+    chevronDown,
+    chevronUp,
+    download,
 };
 
 // Paints `glyph` into `box` with strokes and fills in `colour`.

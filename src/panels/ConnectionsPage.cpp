@@ -2,6 +2,7 @@
 
 #include "connections/ConnectionPresets.h"
 #include "connections/ConnectionsEditor.h"
+#include "panels/SettingsParts.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -18,22 +19,6 @@ namespace {
 
 // The role target combo's data: "" for the gateway, "\x01off" for off, else a connection name.
 const QString offItem = QStringLiteral("\x01off");
-
-QLabel* header(const QString& text) {
-    auto* label = new QLabel(text);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    return label;
-}
-
-QLabel* caption(const QString& text, const QString& objectName = {}) {
-    auto* label = new QLabel(text);
-    label->setObjectName(objectName);
-    label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
-    return label;
-}
 
 void showProblem(QLabel* label, const std::optional<QString>& problem) {
     label->setText(problem.value_or(QString()));
@@ -72,7 +57,7 @@ ConnectionsPage::ConnectionsPage(ConnectionsEditor& editor, QWidget* parent)
     scroll->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget(scroll);
     auto* column = new QVBoxLayout(content);
-    column->addWidget(header(QStringLiteral("サービス")));
+    column->addWidget(sectionHeader(QStringLiteral("サービス")));
     column->addWidget(
         caption(QStringLiteral("使っているサービスを登録します。キーは保存すると二度と表示され"
                                "ません。")));
@@ -89,7 +74,7 @@ ConnectionsPage::ConnectionsPage(ConnectionsEditor& editor, QWidget* parent)
     column->addWidget(add, 0, Qt::AlignLeft);
 
     column->addSpacing(8);
-    column->addWidget(header(QStringLiteral("役割ごとの接続とモデル")));
+    column->addWidget(sectionHeader(QStringLiteral("役割ごとの接続とモデル")));
     column->addWidget(caption(
         QStringLiteral("「ゲートウェイ」はこれまでどおり設定ファイルのゲートウェイを使います。")));
     auto* grid = new QGridLayout();

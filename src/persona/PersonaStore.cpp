@@ -24,8 +24,8 @@ void PersonaStore::setData(const PersonaData& data) {
     emit dataChanged();
 }
 
-void PersonaStore::save() {
-    (void)file.write(encodePersona(record));
+bool PersonaStore::save() {
+    return file.write(encodePersona(record));
 }
 
 std::optional<QString> PersonaStore::promptBlock() const {

@@ -46,9 +46,9 @@ public:
     // Replaces the record without saving; the writer calls save() afterwards.
     void setData(const PersonaData& data);
 
-    // Writes the whole record to the persona file, atomically and owner-only. Failures are
-    // silent: the record in memory stays authoritative.
-    void save();
+    // Writes the whole record to the persona file, atomically and owner-only. A failure leaves
+    // the record in memory authoritative; only a writer the user waits for reports it.
+    bool save();
 
     // The persona lines for the system prompt, or nullopt when nothing is known.
     std::optional<QString> promptBlock() const;

@@ -62,6 +62,10 @@ std::unique_ptr<KeyEventSource> installPortalKeyEventSource(KeyEventHandler hand
 // windows).
 QList<KeyEventSourceFactory> platformKeyEventSources();
 
+// Whether keys typed into other applications can be heard: yes on an X11 desktop, no in a Wayland
+// session (only keys sent to this application's windows).
+bool globalKeyListeningAvailable();
+
 // Where the platform gates key monitoring behind a permission, opens its settings. X11 has no
 // such permission, so there is nothing to open.
 void openInputMonitoringSettings();

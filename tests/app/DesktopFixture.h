@@ -140,6 +140,37 @@ protected:
 
     QList<QJsonObject> chatRequests() const { return requestsTo(chatPath); }
 
+    // The id of the open menu panel; empty when none opens within a few seconds.
+    QString visibleMenuPanel() const {
+        QString id;
+        waitUntil(
+            [&] {
+                id = run(QStringLiteral("xdotool"),
+                         {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                          QStringLiteral("--name"), QStringLiteral("^Kiroa Menu$")},
+                         environment)
+                         .section(u'\n', 0, 0);
+                return !id.isEmpty();
+            },
+            std::chrono::seconds(5));
+        return id;
+    }
+
+    bool menuPanelCloses() const {
+        return waitUntil([&] {
+            return run(QStringLiteral("xdotool"),
+                       {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                        QStringLiteral("--name"), QStringLiteral("^Kiroa Menu$")},
+                       environment)
+                .isEmpty();
+        });
+    }
+
+    void clickAt(QPoint point, int button = 1) const {
+        xdotool({QStringLiteral("mousemove"), QString::number(point.x()),
+                 QString::number(point.y()), QStringLiteral("click"), QString::number(button)});
+    }
+
     test::XvfbServer xvfb;
     test::TempHome home;
     QProcessEnvironment environment;

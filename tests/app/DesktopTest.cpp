@@ -162,12 +162,17 @@ TEST_F(Desktop, ASecondLaunchBringsBackTheHiddenMascotAndEnds) {
     ASSERT_FALSE(mascot.isEmpty()) << kiroa->errorOutput().toStdString();
     const QRect frame = geometry(mascot);
 
-    // Hidden from her menu: the fourth command she offers.
+    // Hidden from her menu, by keyboard: up from the footer to その他, open it, and up through
+    // its rows (会話をクリア, 設定フォルダを開く, パーソナライズ設定…) to マスコットを隠す.
     xdotool({QStringLiteral("mousemove"), QString::number(frame.center().x()),
              QString::number(frame.bottom() - 60), QStringLiteral("click"), QStringLiteral("3")});
-    QThread::msleep(300);
-    xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Down"),
-             QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+    ASSERT_FALSE(visibleMenuPanel().isEmpty());
+    xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60"),
+             QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Return")});
+    QThread::msleep(400);
+    xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60"),
+             QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Up"),
+             QStringLiteral("Up"), QStringLiteral("Return")});
     ASSERT_TRUE(waitUntil([&] { return !mapped(mascot); }));
 
     QProcess second;
@@ -212,7 +217,7 @@ TEST_F(Desktop, HoldingThePushToTalkKeyOpensTheChatAndSendsWhatWasSaid) {
               0);
     const QString mascot = startKiroa();
     ASSERT_FALSE(mascot.isEmpty()) << kiroa->errorOutput().toStdString();
-    QThread::msleep(500);  // the key monitor listens once the event loop runs
+    QThread::msleep(100);  // the key monitor listens once the event loop runs
 
     // The hold is timed from the end of one xdotool to the end of the other: the key changes
     // shortly before each ends, while starting a program on a busy machine may take a while.
@@ -366,6 +371,107 @@ TEST_F(UnderWeston, SheStandsAtTheBottomRightOfItsScreenThroughXWayland) {
     const QRect frame = geometry(mascot);
     EXPECT_EQ(frame.right() + 1, 1280 - 24);
     EXPECT_EQ(frame.bottom() + 1, 800 - 8);
+}
+
+TEST_F(Desktop, HerTrayIconTogglesTheMenuPanelWhoseSettingsSaveHerName) {
+    ASSERT_FALSE(xvfb.display().isEmpty()) << "Xvfb did not start";
+    startGateway(QJsonObject{});
+    // A real system tray along the top edge (scripts/install-deps installs it).
+    test::ChildProcess tray(
+        QStringLiteral("trayer"),
+        {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+         QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
+         QStringLiteral("--height"), QStringLiteral("24"), QStringLiteral("--SetDockType"),
+         QStringLiteral("true")},
+        environment);
+    ASSERT_TRUE(tray.get().waitForStarted()) << "trayer is not installed";
+    const QString mascot = startKiroa();
+    ASSERT_FALSE(mascot.isEmpty()) << kiroa->errorOutput().toStdString();
+
+    // Her icon is the small window the tray took in.
+    QRect icon;
+    ASSERT_TRUE(waitUntil([&] {
+        const QStringList ids = run(QStringLiteral("xdotool"),
+                                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                     QStringLiteral("--class"), QStringLiteral("^kiroa$")},
+                                    environment)
+                                    .split(u'\n', Qt::SkipEmptyParts);
+        for (const QString& id : ids) {
+            icon = geometry(id);
+            if (icon.width() <= 32 && icon.height() <= 32)
+                return true;
+        }
+        return false;
+    })) << tray.errorOutput().toStdString();
+
+    clickAt(icon.center());
+    QString panel = visibleMenuPanel();
+    ASSERT_FALSE(panel.isEmpty());
+    const QRect frame = geometry(panel);
+    EXPECT_EQ(frame.top(), icon.top() + icon.height() + 6) << "just under the icon";
+    EXPECT_TRUE(QRect(0, 0, 1024, 768).adjusted(4, 4, -4, -4).contains(frame))
+        << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    EXPECT_EQ(std::min(icon.left(), 1024 - 4 - frame.width()), frame.left());
+    QDir().mkpath(QStringLiteral(KIROA_SCREENSHOT_DIR));
+    EXPECT_TRUE(capture(panel).save(QStringLiteral(KIROA_SCREENSHOT_DIR "/menu_panel_tray.png")));
+
+    clickAt(icon.center());
+    EXPECT_TRUE(menuPanelCloses()) << "a second click closes it";
+    QThread::msleep(200);
+    EXPECT_TRUE(visibleMenuPanel().isEmpty()) << "and does not open it again";
+
+    clickAt(icon.center());
+    ASSERT_FALSE(visibleMenuPanel().isEmpty());
+    clickAt({200, 300});
+    EXPECT_TRUE(menuPanelCloses()) << "a click on the desktop closes it";
+
+    clickAt(icon.center());
+    ASSERT_FALSE(visibleMenuPanel().isEmpty());
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    EXPECT_TRUE(menuPanelCloses()) << "Escape closes it";
+
+    // 設定 is the footer's first button: up from the end, past 終了 and その他.
+    clickAt(icon.center());
+    ASSERT_FALSE(visibleMenuPanel().isEmpty());
+    xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60"),
+             QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Up"),
+             QStringLiteral("Return")});
+    EXPECT_TRUE(menuPanelCloses());
+    QString settings;
+    ASSERT_TRUE(waitUntil([&] {
+        settings = windowNamed(QStringLiteral("設定"));
+        return !settings.isEmpty() && mapped(settings);
+    }));
+    // The name field has the keyboard; Return saves.
+    QThread::msleep(300);
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
+             QStringLiteral("Mimi")});
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    const QString configFile = QStringLiteral(".config/kiroa/config.json");
+    EXPECT_TRUE(waitUntil([&] {
+        return QJsonDocument::fromJson(home.read(configFile))
+                   .object()
+                   .value(u"persona_name")
+                   .toString() == QStringLiteral("Mimi");
+    })) << home.read(configFile).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !mapped(settings); }));
+
+    // Her right-click opens the panel at the pointer, growing up and to the right of it, also
+    // while it is open under the tray icon.
+    clickAt(icon.center());
+    ASSERT_FALSE(visibleMenuPanel().isEmpty());
+    const QRect mascotFrame = geometry(mascot);
+    const QPoint pointer(mascotFrame.center().x(), mascotFrame.bottom() - 60);
+    clickAt(pointer, 3);
+    QThread::msleep(300);
+    panel = visibleMenuPanel();
+    ASSERT_FALSE(panel.isEmpty());
+    const QRect atPointer = geometry(panel);
+    EXPECT_EQ(atPointer.top() + atPointer.height(), pointer.y());
+    EXPECT_EQ(atPointer.left(), std::min(pointer.x(), 1024 - 4 - atPointer.width()));
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    EXPECT_TRUE(menuPanelCloses());
 }
 
 }  // namespace

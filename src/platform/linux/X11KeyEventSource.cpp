@@ -127,10 +127,14 @@ std::unique_ptr<KeyEventSource> installX11KeyEventSource(KeyEventHandler handler
     return X11KeyEventSource::open(std::move(handler), displayName);
 }
 
-std::unique_ptr<KeyEventSource> installGlobalKeyEventSource(KeyEventHandler handler) {
+bool globalKeyListeningAvailable() {
     // Wayland lets no client see the keys of another; an X display there (Xwayland) would only
     // show the keys typed into other X clients.
-    if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
+    return !qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && qEnvironmentVariableIsSet("DISPLAY");
+}
+
+std::unique_ptr<KeyEventSource> installGlobalKeyEventSource(KeyEventHandler handler) {
+    if (!globalKeyListeningAvailable())
         return nullptr;
     return installX11KeyEventSource(std::move(handler), QString());
 }
