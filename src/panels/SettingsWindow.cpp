@@ -311,8 +311,8 @@ QWidget* SettingsWindow::buildAgent() {
 }
 
 void SettingsWindow::chooseFolder() {
-    dialogs.chooseFolder(this, QStringLiteral("生成物の保存先を選択"), edits.outputDir, this,
-                         [this](std::optional<QString> folder) {
+    dialogs.chooseFolder(this, QStringLiteral("生成物の保存先を選択"), QStringLiteral("選択"),
+                         edits.outputDir, this, [this](std::optional<QString> folder) {
                              if (!folder)
                                  return;
                              edits.outputDir = *folder;

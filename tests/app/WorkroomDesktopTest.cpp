@@ -38,14 +38,14 @@ ChatSession pastSession(int day, const QString& question, const QString& answer)
 // The history window and the agent panel of the running application, reached from her menu.
 class Workroom : public Desktop {
 protected:
-    // Opens her menu and chooses the command `downs` rows below its header.
+    // Opens her menu panel and chooses the button `downs` Down presses reach.
     void chooseFromHerMenu(const QString& mascot, int downs) {
         const QRect frame = geometry(mascot);
         xdotool({QStringLiteral("mousemove"), QString::number(frame.center().x()),
                  QString::number(frame.bottom() - 60), QStringLiteral("click"),
                  QStringLiteral("3")});
-        QThread::msleep(300);
-        QStringList keys{QStringLiteral("key")};
+        ASSERT_FALSE(visibleMenuPanel().isEmpty());
+        QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60")};
         for (int i = 0; i < downs; ++i)
             keys.append(QStringLiteral("Down"));
         keys.append(QStringLiteral("Return"));
@@ -74,9 +74,10 @@ protected:
                   environment);
     }
 
-    // Commands of her menu, counted from the header.
+    // Commands of her menu panel, as Down presses: the first reaches the header's sleep button,
+    // then キャラクター, チャットを開く/閉じる, 資料作成エージェント, チャット履歴.
+    static constexpr int agentRow = 4;
     static constexpr int historyRow = 5;
-    static constexpr int agentRow = 6;
 };
 
 TEST_F(Workroom, AnOlderConversationOpenedFromTheHistoryContinuesInTheBubble) {
