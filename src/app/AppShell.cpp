@@ -3,12 +3,14 @@
 #include "agent/WorkspaceAgent.h"
 #include "app/CharacterMenu.h"
 #include "app/CharacterSwitch.h"
+#include "app/IslandMode.h"
 #include "app/SingleInstance.h"
 #include "app/StatusItem.h"
 #include "connections/ConnectionCredentials.h"
 #include "connections/ConnectionsEditor.h"
 #include "conversation/MascotCore.h"
 #include "conversation/MascotState.h"
+#include "island/IslandWindowController.h"
 #include "llm/ModelRouter.h"
 #include "mascot/ChatBubbleView.h"
 #include "mascot/MascotHitView.h"
@@ -25,6 +27,7 @@
 #include "platform/SecretStore.h"
 #include "support/PointerSource.h"
 #include "support/RandomSource.h"
+#include "support/Scheduler.h"
 #include "voice/VoiceHotkeyBinding.h"
 #include "voice/VoiceInput.h"
 
@@ -57,6 +60,8 @@ AppShell::~AppShell() {
     voiceHotkey.reset();
     statusItem.reset();
     menu.reset();
+    islandMode.reset();
+    island.reset();
     controller.reset();
 }
 
@@ -111,6 +116,7 @@ QCoro::Task<> AppShell::start(AppConfig fileConfig) {
     };
 
     connectEngine();
+    buildIsland();
     notifier = createNotifier();
     dialogs = std::make_unique<QtDialogService>();
     applyVoiceHotkey();
@@ -119,7 +125,26 @@ QCoro::Task<> AppShell::start(AppConfig fileConfig) {
     connect(statusItem.get(), &StatusItem::clicked, this, &AppShell::showMenu);
     statusItem->show();
 
-    controller->showMascot();
+    if (qEnvironmentVariableIsSet("KIROA_START_ISLAND"))
+        islandMode->setOn(true);
+    else
+        controller->showMascot();
+}
+
+void AppShell::buildIsland() {
+    island = std::make_unique<IslandWindowController>(
+        *state, core->character(), *voice,
+        IslandDesktop{.screens = *screens,
+                      .pointer = PointerSource::system(),
+                      .scheduler = Scheduler::system()},
+        *motion);
+    islandMode = std::make_unique<IslandMode>(*state, *controller, *island);
+    connect(island.get(), &IslandWindowController::showMenuRequested, this,
+            [this] { showMenu(QCursor::pos()); });
+    ChatBubbleView& bubble = controller->bubbleView();
+    bubble.setWindowAvailable(WindowButton::island, true);
+    connect(&bubble, &ChatBubbleView::toggleIslandRequested, islandMode.get(), &IslandMode::setOn);
+    connect(islandMode.get(), &IslandMode::changed, this, &AppShell::refreshMenu);
 }
 
 void AppShell::openConnections() {
@@ -204,12 +229,14 @@ void AppShell::hotkeyReleased() {
 }
 
 void AppShell::showChat() {
-    if (!controller->mascotVisible())
-        controller->setMascotHidden(false);
-    controller->bubbleState().setVisible(true);
+    islandMode->showChat();
 }
 
 void AppShell::reopen() {
+    if (islandMode && islandMode->isOn()) {
+        islandMode->showChat();
+        return;
+    }
     if (!controller || controller->mascotVisible())
         return;
     controller->setMascotHidden(false);
@@ -218,6 +245,10 @@ void AppShell::reopen() {
 }
 
 void AppShell::toggleMascot() {
+    if (islandMode->isOn()) {
+        islandMode->setOn(false);
+        return;
+    }
     const bool visible = controller->mascotVisible();
     controller->setMascotHidden(visible);
     if (!visible)
@@ -284,10 +315,16 @@ void AppShell::refreshMenu() {
     addCharacterMenu(*menu, config.characterID, MascotCharacter::available(),
                      [this](const QString& id) { selectCharacter(id); });
     menu->addAction(QStringLiteral("チャットを開く/閉じる"), this, [this] {
-        if (!controller->mascotVisible())
+        // In island mode the request opens the island instead.
+        if (!islandMode->isOn() && !controller->mascotVisible())
             controller->setMascotHidden(false);
         state->toggleChat();
     });
+    QAction* islandEntry = menu->addAction(QStringLiteral("アイランドモード"), this,
+                                           [this] { islandMode->setOn(!islandMode->isOn()); });
+    islandEntry->setObjectName(QStringLiteral("islandModeAction"));
+    islandEntry->setCheckable(true);
+    islandEntry->setChecked(islandMode->isOn());
     menu->addSeparator();
     menu->addAction(controller->mascotVisible() ? QStringLiteral("マスコットを隠す")
                                                 : QStringLiteral("マスコットを表示する"),

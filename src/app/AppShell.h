@@ -18,6 +18,8 @@ namespace kiroa {
 class ConnectionsEditor;
 class DialogService;
 class FileRevealer;
+class IslandMode;
+class IslandWindowController;
 class MascotCore;
 class MascotState;
 class MascotWindowController;
@@ -48,7 +50,7 @@ public:
 
     // A second launch of the application: brings the mascot back if she is hidden.
     void reopen();
-    // Shows the mascot and opens the bubble.
+    // Opens the chat: the mascot with her bubble, or in island mode the island.
     void showChat();
     void toggleMascot();
     // Restarts as the chosen character; the current one does nothing.
@@ -61,6 +63,7 @@ public:
 
     MascotState* engine() const { return state; }
     MascotWindowController* windows() const { return controller.get(); }
+    IslandMode* islandSwitch() const { return islandMode.get(); }
 
 private:
     // The rest of the start once the keyring has given the credentials the file leaves out.
@@ -68,6 +71,7 @@ private:
     // Reads the configuration and the keyring again and routes by them from the next request on.
     QCoro::Task<> applyConnections();
     void connectEngine();
+    void buildIsland();
     void applyVoiceHotkey();
     void buildMenu();
     void refreshMenu();
@@ -87,6 +91,8 @@ private:
     MascotState* state = nullptr;
     std::unique_ptr<VoiceInput> voice;
     std::unique_ptr<MascotWindowController> controller;
+    std::unique_ptr<IslandWindowController> island;
+    std::unique_ptr<IslandMode> islandMode;
     std::unique_ptr<WorkspaceAgent> agent;
     std::unique_ptr<VoiceHotkeyBinding> voiceHotkey;
     std::unique_ptr<QMenu> menu;

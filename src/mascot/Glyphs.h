@@ -20,6 +20,7 @@ enum class Glyph {
     documentPlus,
     stop,
     folder,
+    figure,
 };
 
 // Paints `glyph` into `box` with strokes and fills in `colour`.
