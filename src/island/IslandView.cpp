@@ -200,6 +200,9 @@ QWidget* IslandView::buildInputRow(QWidget* parent) {
                        " border: 1px solid rgba(255, 255, 255, 50); border-radius: 7px;"
                        " padding: 1px 4px; }")
             .arg(css(primaryText())));
+    // Only a click or the application's request puts the keyboard here, never the window
+    // merely becoming active.
+    input->setFocusPolicy(Qt::ClickFocus);
     input->installEventFilter(this);
     connect(input, &BubbleInputField::submitted, this, [this](const QString& text) {
         if (text.trimmed().isEmpty())

@@ -43,8 +43,8 @@ PixelEyesView::PixelEyesView(const PointerSource& pointer, const ScreenInfo& scr
     : QWidget(parent), eyeMotion(pointer, screens, scheduler) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    connect(&eyeMotion, &EyeMotion::gazeChanged, this, qOverload<>(&QWidget::update));
-    connect(&eyeMotion, &EyeMotion::blinkChanged, this, qOverload<>(&QWidget::update));
+    connect(&eyeMotion, &EyeMotion::gazeChanged, this, &PixelEyesView::refresh);
+    connect(&eyeMotion, &EyeMotion::blinkChanged, this, &PixelEyesView::refresh);
     applyMoodToMotion();
 }
 
@@ -53,12 +53,12 @@ void PixelEyesView::setMood(EyeMood mood) {
         return;
     currentMood = mood;
     applyMoodToMotion();
-    update();
+    refresh();
 }
 
 void PixelEyesView::setPx(double value) {
     cell = std::max(1.0, value);
-    update();
+    refresh();
 }
 
 void PixelEyesView::setPaused(bool paused) {
@@ -68,17 +68,17 @@ void PixelEyesView::setPaused(bool paused) {
 
 void PixelEyesView::setColor(QColor value) {
     blush = value;
-    update();
+    refresh();
 }
 
 void PixelEyesView::setPupil(QColor value) {
     pupil = value;
-    update();
+    refresh();
 }
 
 void PixelEyesView::setHeart(QColor value) {
     heart = value;
-    update();
+    refresh();
 }
 
 void PixelEyesView::applyMoodToMotion() {
@@ -102,22 +102,42 @@ void PixelEyesView::hideEvent(QHideEvent* event) {
     eyeMotion.setRunning(false);
 }
 
-void PixelEyesView::paintEvent(QPaintEvent*) {
-    // Drawn small, one pixel per cell, then blown up without smoothing.
+QImage PixelEyesView::renderGrid() const {
+    // One pixel per cell (of device pixels), blown up without smoothing when painted.
     const qreal ratio = devicePixelRatioF();
     const QSize cells(int(std::ceil(width() * ratio / cell)), int(std::ceil(height() * ratio / cell)));
     if (cells.isEmpty())
+        return {};
+    QImage image(cells, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter small(&image);
+    small.scale(ratio / cell, ratio / cell);
+    paintEyes(small, QSizeF(size()));
+    return image;
+}
+
+void PixelEyesView::refresh() {
+    QImage next = renderGrid();
+    if (next == grid)
         return;
-    QImage grid(cells, QImage::Format_ARGB32_Premultiplied);
-    grid.fill(Qt::transparent);
-    {
-        QPainter small(&grid);
-        small.scale(ratio / cell, ratio / cell);
-        paintEyes(small, QSizeF(size()));
-    }
+    grid = std::move(next);
+    update();
+}
+
+void PixelEyesView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    refresh();
+}
+
+void PixelEyesView::paintEvent(QPaintEvent*) {
+    const qreal ratio = devicePixelRatioF();
+    if (grid.isNull())
+        grid = renderGrid();
+    if (grid.isNull())
+        return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(QRectF(0, 0, cells.width() * cell / ratio, cells.height() * cell / ratio),
+    painter.drawImage(QRectF(0, 0, grid.width() * cell / ratio, grid.height() * cell / ratio),
                       grid);
 }
 

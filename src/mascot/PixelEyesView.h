@@ -4,6 +4,7 @@
 #include "sprites/EyeMotion.h"
 
 #include <QColor>
+#include <QImage>
 #include <QWidget>
 
 namespace kiroa {
@@ -14,8 +15,9 @@ class ScreenInfo;
 
 // A pair of expressive eyes with blush marks, drawn in the shape of the current mood and
 // looking where their EyeMotion says. The motion ticks only while the view is on screen and not
-// paused; the view repaints only when the gaze, the blink or the mood changes. The eyes are
-// rasterised on a grid of `px` points per cell, which gives them their pixel look.
+// paused. The eyes are rasterised on a grid of `px` points per cell, which gives them their
+// pixel look; the view repaints only when the grid's picture changes, so the many small gaze
+// steps that move nothing by a whole cell cost no repaint.
 class PixelEyesView final : public QWidget {
     Q_OBJECT
 
@@ -42,12 +44,16 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
     void applyMoodToMotion();
     void updateRunning();
+    // Draws the grid anew and repaints when it came out different.
+    void refresh();
+    QImage renderGrid() const;
 
     EyeMood currentMood = EyeMood::normal;
     double cell = 1;
@@ -56,6 +62,7 @@ private:
     EyeMotion eyeMotion;
     QColor pupil = QColor::fromRgbF(0.27f, 0.16f, 0.25f);
     QColor heart = QColor::fromRgbF(1.0f, 0.4f, 0.62f);
+    QImage grid;
 };
 
 }  // namespace kiroa
