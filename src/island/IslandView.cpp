@@ -10,6 +10,7 @@
 #include "voice/VoiceInput.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -259,6 +260,12 @@ bool IslandView::eventFilter(QObject* watched, QEvent* event) {
         // A panel shown without activating gets the keyboard only when asked for it.
         if (event->type() == QEvent::MouseButtonPress && !window()->isActiveWindow())
             window()->activateWindow();
+        // Escape lets go of the keyboard, so that the island may close again.
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            input->clearFocus();
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
