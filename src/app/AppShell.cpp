@@ -132,12 +132,12 @@ QCoro::Task<> AppShell::start(AppConfig fileConfig) {
 }
 
 void AppShell::buildIsland() {
-    island = std::make_unique<IslandWindowController>(
-        *state, core->character(), *voice,
-        IslandDesktop{.screens = *screens,
-                      .pointer = PointerSource::system(),
-                      .scheduler = Scheduler::system()},
-        *motion);
+    island =
+        std::make_unique<IslandWindowController>(*state, core->character(), *voice,
+                                                 IslandDesktop{.screens = *screens,
+                                                               .pointer = PointerSource::system(),
+                                                               .scheduler = Scheduler::system()},
+                                                 *motion);
     islandMode = std::make_unique<IslandMode>(*state, *controller, *island);
     connect(island.get(), &IslandWindowController::showMenuRequested, this,
             [this] { showMenu(QCursor::pos()); });
@@ -320,15 +320,15 @@ void AppShell::refreshMenu() {
             controller->setMascotHidden(false);
         state->toggleChat();
     });
+    menu->addSeparator();
+    menu->addAction(controller->mascotVisible() ? QStringLiteral("マスコットを隠す")
+                                                : QStringLiteral("マスコットを表示する"),
+                    this, &AppShell::toggleMascot);
     QAction* islandEntry = menu->addAction(QStringLiteral("アイランドモード"), this,
                                            [this] { islandMode->setOn(!islandMode->isOn()); });
     islandEntry->setObjectName(QStringLiteral("islandModeAction"));
     islandEntry->setCheckable(true);
     islandEntry->setChecked(islandMode->isOn());
-    menu->addSeparator();
-    menu->addAction(controller->mascotVisible() ? QStringLiteral("マスコットを隠す")
-                                                : QStringLiteral("マスコットを表示する"),
-                    this, &AppShell::toggleMascot);
     menu->addAction(QStringLiteral("接続…"), this, &AppShell::openConnections);
     menu->addAction(QStringLiteral("設定フォルダを開く"), this,
                     [this] { revealer->open(QUrl::fromLocalFile(paths.configDir())); });

@@ -20,8 +20,7 @@ IslandMode::IslandMode(MascotState& state, MascotWindowController& mascot,
         this->mascot.bubbleState().setVisible(false);
         showChat();
     });
-    connect(&island, &IslandWindowController::showMascotRequested, this,
-            [this] { setOn(false); });
+    connect(&island, &IslandWindowController::showMascotRequested, this, [this] { setOn(false); });
 }
 
 void IslandMode::setOn(bool value) {

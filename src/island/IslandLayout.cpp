@@ -14,8 +14,7 @@ IslandLayout islandLayout(std::optional<QRectF> screenFrame, std::optional<Scree
     IslandLayout layout;
     layout.screenTop = screen.top();
     double collapsedWidth = 220;
-    if (notch && notch->topInset > 0 && !notch->leftArea.isEmpty() &&
-        !notch->rightArea.isEmpty()) {
+    if (notch && notch->topInset > 0 && !notch->leftArea.isEmpty() && !notch->rightArea.isEmpty()) {
         const double left = notch->leftArea.right();
         const double right = notch->rightArea.left();
         collapsedWidth = std::max(0.0, right - left) + 40;

@@ -38,8 +38,7 @@ QLabel* makeLine(const QString& text, const QString& objectName, QWidget* parent
 }
 
 // A row of a small leading widget and a line of text.
-QWidget* statusRow(const QString& objectName, QWidget* lead, const QString& text,
-                   QWidget* parent) {
+QWidget* statusRow(const QString& objectName, QWidget* lead, const QString& text, QWidget* parent) {
     auto* row = new QWidget(parent);
     row->setObjectName(objectName);
     auto* layout = new QHBoxLayout(row);
@@ -127,11 +126,13 @@ QWidget* IslandView::buildHeader(QWidget* parent) {
     name->setStyleSheet(textStyle(primaryText()));
     row->addWidget(name, 1);
 
-    QToolButton* mascot = makeIconButton(Glyph::figure, accent, QStringLiteral("マスコット表示に戻す"),
-                                         QStringLiteral("showMascotButton"), header);
+    QToolButton* mascot =
+        makeIconButton(Glyph::figure, accent, QStringLiteral("マスコット表示に戻す"),
+                       QStringLiteral("showMascotButton"), header);
     connect(mascot, &QToolButton::clicked, this, &IslandView::showMascotRequested);
-    agentButton = makeIconButton(Glyph::documentPlus, accent, QStringLiteral("資料作成エージェント"),
-                                 QStringLiteral("agentButton"), header);
+    agentButton =
+        makeIconButton(Glyph::documentPlus, accent, QStringLiteral("資料作成エージェント"),
+                       QStringLiteral("agentButton"), header);
     connect(agentButton, &QToolButton::clicked, this, &IslandView::openAgentRequested);
     agentButton->hide();
     QToolButton* menu = makeIconButton(Glyph::menu, accent, QStringLiteral("メニュー / 設定"),
@@ -287,11 +288,11 @@ void IslandView::updateReplyArea() {
     const std::optional<QString>& reply = state.lastReply();
     if (reply)
         replyText->setText(*reply);
-    replyArea->setCurrentIndex(state.isThinking()         ? thinkingPage
-                               : voice.isRecording()      ? recordingPage
-                               : voice.isTranscribing()   ? transcribingPage
+    replyArea->setCurrentIndex(state.isThinking()           ? thinkingPage
+                               : voice.isRecording()        ? recordingPage
+                               : voice.isTranscribing()     ? transcribingPage
                                : reply && !reply->isEmpty() ? replyPage
-                                                          : hintPage);
+                                                            : hintPage);
 }
 
 void IslandView::placeContent() {
@@ -314,11 +315,10 @@ void IslandView::paintEvent(QPaintEvent*) {
     QPainterPath path;
     path.moveTo(plate.topLeft());
     path.lineTo(plate.topRight());
-    path.arcTo(QRectF(plate.right() - 2 * radius, plate.bottom() - 2 * radius, 2 * radius,
-                      2 * radius),
-               0, -90);
-    path.arcTo(QRectF(plate.left(), plate.bottom() - 2 * radius, 2 * radius, 2 * radius), 270,
-               -90);
+    path.arcTo(
+        QRectF(plate.right() - 2 * radius, plate.bottom() - 2 * radius, 2 * radius, 2 * radius), 0,
+        -90);
+    path.arcTo(QRectF(plate.left(), plate.bottom() - 2 * radius, 2 * radius, 2 * radius), 270, -90);
     path.closeSubpath();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

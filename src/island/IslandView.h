@@ -40,8 +40,7 @@ class IslandView final : public QWidget {
 
 public:
     IslandView(IslandModel& model, MascotState& state, VoiceInput& voice,
-               const MascotCharacter& character, IslandDesktop desktop,
-               QWidget* parent = nullptr);
+               const MascotCharacter& character, IslandDesktop desktop, QWidget* parent = nullptr);
 
     // The size of the expanded content; the window reveals it as it grows.
     void setExpandedSize(QSize size);

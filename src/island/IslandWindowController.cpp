@@ -35,8 +35,7 @@ QPropertyAnimation* frameAnimation(QWidget& window, QRect from, QRect to, int mi
 
 }  // namespace
 
-IslandWindowController::IslandWindowController(MascotState& state,
-                                               const MascotCharacter& character,
+IslandWindowController::IslandWindowController(MascotState& state, const MascotCharacter& character,
                                                VoiceInput& voice, IslandDesktop desktop,
                                                const MotionPreference& motion, QObject* parent)
     : QObject(parent),
@@ -155,11 +154,10 @@ void IslandWindowController::applyFrame(bool expanded, bool animated) {
         return;
     }
     // Opening springs a little past its size; closing settles smoothly.
-    QPropertyAnimation* move =
-        expanded ? frameAnimation(*panel, panel->geometry(), target, 450,
-                                  cubicBezier({0.3, 1.2}, {0.4, 1.0}))
-                 : frameAnimation(*panel, panel->geometry(), target, 300,
-                                  cubicBezier({0.4, 0.0}, {0.2, 1.0}));
+    QPropertyAnimation* move = expanded ? frameAnimation(*panel, panel->geometry(), target, 450,
+                                                         cubicBezier({0.3, 1.2}, {0.4, 1.0}))
+                                        : frameAnimation(*panel, panel->geometry(), target, 300,
+                                                         cubicBezier({0.4, 0.0}, {0.2, 1.0}));
     move->setParent(this);
     animation = move;
     move->start(QAbstractAnimation::DeleteWhenStopped);

@@ -105,7 +105,8 @@ void PixelEyesView::hideEvent(QHideEvent* event) {
 QImage PixelEyesView::renderGrid() const {
     // One pixel per cell (of device pixels), blown up without smoothing when painted.
     const qreal ratio = devicePixelRatioF();
-    const QSize cells(int(std::ceil(width() * ratio / cell)), int(std::ceil(height() * ratio / cell)));
+    const QSize cells(int(std::ceil(width() * ratio / cell)),
+                      int(std::ceil(height() * ratio / cell)));
     if (cells.isEmpty())
         return {};
     QImage image(cells, QImage::Format_ARGB32_Premultiplied);

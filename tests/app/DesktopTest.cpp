@@ -181,6 +181,14 @@ protected:
 
     QList<QJsonObject> chatRequests() const { return requestsTo(chatPath); }
 
+    // The text of the first session file in the chat log; empty while none is written.
+    QString storedSession() const {
+        const QString sessions = home.path(QStringLiteral(".config/kiroa/chatlogs"));
+        for (const QString& file : QDir(sessions).entryList({QStringLiteral("*.json")}))
+            return QString::fromUtf8(home.read(QStringLiteral(".config/kiroa/chatlogs/") + file));
+        return {};
+    }
+
     test::XvfbServer xvfb;
     test::TempHome home;
     QProcessEnvironment environment;
@@ -245,15 +253,9 @@ TEST_F(Desktop, SheStandsAtTheBottomRightChatsWhenClickedAndStaysWhereSheIsCarri
     EXPECT_GE(distinct, 3) << "the talk animation runs";
 
     // The reply arrives, in the bubble's words and on her face.
-    const QString sessions = home.path(QStringLiteral(".config/kiroa/chatlogs"));
-    auto stored = [&] {
-        for (const QString& file : QDir(sessions).entryList({QStringLiteral("*.json")}))
-            return QString::fromUtf8(home.read(QStringLiteral(".config/kiroa/chatlogs/") + file));
-        return QString();
-    };
-    ASSERT_TRUE(
-        waitUntil([&] { return stored().contains(u"かなしいね"); }, std::chrono::seconds(15)));
-    EXPECT_TRUE(stored().contains(u"hello kiroa"));
+    ASSERT_TRUE(waitUntil([&] { return storedSession().contains(u"かなしいね"); },
+                          std::chrono::seconds(15)));
+    EXPECT_TRUE(storedSession().contains(u"hello kiroa"));
     QThread::msleep(800);  // the pop ends
     const QImage face = capture(mascot);
     const ExpressionStore sprites(MascotCharacter::defaultCharacter());
@@ -386,7 +388,6 @@ TEST_F(Desktop, HoldingThePushToTalkKeyOpensTheChatAndSendsWhatWasSaid) {
               QStringLiteral("おはよう、キロア"));
 }
 
-
 TEST_F(Desktop, InIslandModeHerEyesHangFromTheTopAndTheIslandChats) {
     ASSERT_FALSE(xvfb.display().isEmpty()) << "Xvfb did not start";
     startGateway(QJsonObject{{chatPath, QJsonArray{spokenReply(QStringLiteral("やっほー、島から！"),
@@ -437,14 +438,8 @@ TEST_F(Desktop, InIslandModeHerEyesHangFromTheTopAndTheIslandChats) {
     const QImage thinking = capture(island);
 
     // The reply shows in the island: its picture changes once more when the session has it.
-    const QString sessions = home.path(QStringLiteral(".config/kiroa/chatlogs"));
-    auto stored = [&] {
-        for (const QString& file : QDir(sessions).entryList({QStringLiteral("*.json")}))
-            return QString::fromUtf8(home.read(QStringLiteral(".config/kiroa/chatlogs/") + file));
-        return QString();
-    };
-    ASSERT_TRUE(waitUntil([&] { return stored().contains(u"やっほー"); },
-                          std::chrono::seconds(15)));
+    ASSERT_TRUE(
+        waitUntil([&] { return storedSession().contains(u"やっほー"); }, std::chrono::seconds(15)));
     QThread::msleep(300);
     const QImage replied = capture(island);
     EXPECT_EQ(replied.size(), expanded.size());

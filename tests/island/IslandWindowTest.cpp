@@ -76,9 +76,9 @@ TEST_F(IslandWindow, ThePointerJustOutsideTheEdgeDoesNotCloseIt) {
         bool staysOpen;
     };
     // Six points of grace on every side of the expanded frame (x 460…820, y 0…228).
-    for (const Case& c : {Case{{640, 228 + 5}, true}, Case{{640, 228 + 7}, false},
-                          Case{{460 - 5, 100}, true}, Case{{460 - 7, 100}, false},
-                          Case{{820 + 5, 100}, true}, Case{{820 + 7, 100}, false}}) {
+    for (const Case& c :
+         {Case{{640, 228 + 5}, true}, Case{{640, 228 + 7}, false}, Case{{460 - 5, 100}, true},
+          Case{{460 - 7, 100}, false}, Case{{820 + 5, 100}, true}, Case{{820 + 7, 100}, false}}) {
         showAndEnter();
         leaveTo(c.at);
         scheduler.advance(180);

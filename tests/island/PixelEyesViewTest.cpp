@@ -61,11 +61,11 @@ TEST_F(PixelEyes, EachMoodSetsBlinkingAndTheWanderPattern) {
         bool blinks;
         bool thinking;
     };
-    for (const Case& c : {Case{EyeMood::normal, true, false}, Case{EyeMood::happy, false, false},
-                          Case{EyeMood::sleepy, false, false},
-                          Case{EyeMood::surprised, true, false},
-                          Case{EyeMood::thinking, true, true}, Case{EyeMood::sad, false, false},
-                          Case{EyeMood::love, false, false}}) {
+    for (const Case& c :
+         {Case{EyeMood::normal, true, false}, Case{EyeMood::happy, false, false},
+          Case{EyeMood::sleepy, false, false}, Case{EyeMood::surprised, true, false},
+          Case{EyeMood::thinking, true, true}, Case{EyeMood::sad, false, false},
+          Case{EyeMood::love, false, false}}) {
         view.setMood(c.mood);
         EXPECT_EQ(view.motion().blinks(), c.blinks) << int(c.mood);
         EXPECT_EQ(view.motion().thinking(), c.thinking) << int(c.mood);

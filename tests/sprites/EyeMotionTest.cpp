@@ -47,8 +47,8 @@ TEST_F(EyeMotionTest, FollowsThePointerAcrossThePrimaryScreen) {
         double x;
         double target;
     };
-    for (const Case& c : {Case{0, -1}, Case{250, -0.5}, Case{500, 0}, Case{900, 0.8},
-                          Case{1000, 1}, Case{3000, 1}, Case{-400, -1}}) {
+    for (const Case& c : {Case{0, -1}, Case{250, -0.5}, Case{500, 0}, Case{900, 0.8}, Case{1000, 1},
+                          Case{3000, 1}, Case{-400, -1}}) {
         EyeMotion fresh(pointer, screens, scheduler);
         pointer.at = QPointF(c.x, 300);
         fresh.tick();
@@ -166,9 +166,9 @@ TEST(EyeGeometry, ShiftsBothEyesWithTheGazeWithinTheCanvas) {
     // 220 × 32: s = 0.32 × 32; room 110 − 3.16 s − 2 is more than 1.4 s, so 1.4 s is the limit.
     // 40 × 20: s = 6.4, room 20 − 20.2 − 2 < 0, so the eyes stay centred whatever the gaze.
     const double s = 0.32 * 32;
-    for (const Case& c : {Case{{220, 32}, 1, s, 1.4 * s}, Case{{220, 32}, -0.5, s, -0.7 * s},
-                          Case{{220, 32}, 0, s, 0}, Case{{40, 20}, 1, 6.4, 0},
-                          Case{{40, 20}, -1, 6.4, 0}}) {
+    for (const Case& c :
+         {Case{{220, 32}, 1, s, 1.4 * s}, Case{{220, 32}, -0.5, s, -0.7 * s},
+          Case{{220, 32}, 0, s, 0}, Case{{40, 20}, 1, 6.4, 0}, Case{{40, 20}, -1, 6.4, 0}}) {
         const EyeGeometry eyes = eyeGeometry(c.canvas, c.gaze);
         EXPECT_NEAR(eyes.size, c.size, 1e-9);
         const double cx = c.canvas.width() / 2;
