@@ -58,7 +58,7 @@ void PixelEyesView::setMood(EyeMood mood) {
 
 void PixelEyesView::setPx(double value) {
     cell = std::max(1.0, value);
-    refresh();
+    redraw();
 }
 
 void PixelEyesView::setPaused(bool paused) {
@@ -68,17 +68,17 @@ void PixelEyesView::setPaused(bool paused) {
 
 void PixelEyesView::setColor(QColor value) {
     blush = value;
-    refresh();
+    redraw();
 }
 
 void PixelEyesView::setPupil(QColor value) {
     pupil = value;
-    refresh();
+    redraw();
 }
 
 void PixelEyesView::setHeart(QColor value) {
     heart = value;
-    refresh();
+    redraw();
 }
 
 void PixelEyesView::applyMoodToMotion() {
@@ -117,17 +117,36 @@ QImage PixelEyesView::renderGrid() const {
     return image;
 }
 
+double PixelEyesView::snapped(double value) const {
+    return std::round(value / cell) * cell;
+}
+
+PixelEyesView::GridKey PixelEyesView::keyNow() const {
+    const double gaze = eyeMotion.gaze();
+    const EyeGeometry eyes = eyeGeometry(QSizeF(size()), gaze);
+    return GridKey{.shift = std::lround(eyes.shift / cell),
+                   .pupil = std::lround(0.22 * eyes.size * gaze / cell),
+                   .closed = eyeMotion.blink(),
+                   .mood = currentMood};
+}
+
 void PixelEyesView::refresh() {
-    QImage next = renderGrid();
-    if (next == grid)
+    const GridKey key = keyNow();
+    if (drawnKey == key)
         return;
-    grid = std::move(next);
+    drawnKey = key;
+    grid = renderGrid();
     update();
+}
+
+void PixelEyesView::redraw() {
+    drawnKey.reset();
+    refresh();
 }
 
 void PixelEyesView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    refresh();
+    redraw();
 }
 
 void PixelEyesView::paintEvent(QPaintEvent*) {
@@ -144,10 +163,13 @@ void PixelEyesView::paintEvent(QPaintEvent*) {
 
 void PixelEyesView::paintEyes(QPainter& painter, QSizeF canvas) const {
     const double gaze = eyeMotion.gaze();
-    const EyeGeometry eyes = eyeGeometry(canvas, gaze);
+    EyeGeometry eyes = eyeGeometry(canvas, gaze);
     const double s = eyes.size;
     if (s <= 0)
         return;
+    const QPointF toCell(snapped(eyes.shift) - eyes.shift, 0);
+    eyes.left += toCell;
+    eyes.right += toCell;
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
 
@@ -168,7 +190,7 @@ void PixelEyesView::paintEyes(QPainter& painter, QSizeF canvas) const {
                       {x + 0.9 * s, y - 0.12 * s}, s);
             continue;
         }
-        const double dx = 0.22 * s * gaze;
+        const double dx = snapped(0.22 * s * gaze);
         switch (currentMood) {
             case EyeMood::happy:
                 strokeArc(painter, {x - 0.9 * s, y + 0.25 * s}, {x, y - 0.85 * s},

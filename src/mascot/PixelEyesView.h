@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QWidget>
 
+#include <optional>
+
 namespace kiroa {
 
 class PointerSource;
@@ -16,8 +18,9 @@ class ScreenInfo;
 // A pair of expressive eyes with blush marks, drawn in the shape of the current mood and
 // looking where their EyeMotion says. The motion ticks only while the view is on screen and not
 // paused. The eyes are rasterised on a grid of `px` points per cell, which gives them their
-// pixel look; the view repaints only when the grid's picture changes, so the many small gaze
-// steps that move nothing by a whole cell cost no repaint.
+// pixel look: the gaze moves them by whole cells, and the view draws and repaints only when a
+// cell's worth of movement, a blink or the mood changes what it shows, so the many small gaze
+// steps between cost nothing but the tick.
 class PixelEyesView final : public QWidget {
     Q_OBJECT
 
@@ -39,7 +42,7 @@ public:
     EyeMotion& motion() { return eyeMotion; }
 
     // Draws the eyes into `canvas` (top-down coordinates, `canvas` points in size) as they are
-    // now, without the pixel grid.
+    // now, their gaze moves rounded to whole cells.
     void paintEyes(QPainter& painter, QSizeF canvas) const;
 
 protected:
@@ -51,8 +54,21 @@ protected:
 private:
     void applyMoodToMotion();
     void updateRunning();
-    // Draws the grid anew and repaints when it came out different.
+    // What the grid shows: the gaze moves in whole cells, the eyes open or shut, the mood.
+    struct GridKey {
+        long shift = 0;
+        long pupil = 0;
+        bool closed = false;
+        EyeMood mood = EyeMood::normal;
+        bool operator==(const GridKey&) const = default;
+    };
+    GridKey keyNow() const;
+    double snapped(double value) const;
+    // Draws the grid anew and repaints when what it shows has changed.
     void refresh();
+    // Draws and repaints whatever the grid showed before (a colour, the cell or the size
+    // changed).
+    void redraw();
     QImage renderGrid() const;
 
     EyeMood currentMood = EyeMood::normal;
@@ -63,6 +79,7 @@ private:
     QColor pupil = QColor::fromRgbF(0.27f, 0.16f, 0.25f);
     QColor heart = QColor::fromRgbF(1.0f, 0.4f, 0.62f);
     QImage grid;
+    std::optional<GridKey> drawnKey;
 };
 
 }  // namespace kiroa

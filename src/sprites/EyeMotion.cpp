@@ -89,7 +89,8 @@ EyeGeometry eyeGeometry(QSizeF canvas, double gaze) {
     const double y = 0.42 * canvas.height();
     const double room = std::clamp(cx - (1.71 * s + half) - 2, 0.0, 1.4 * s);
     const double shift = room * gaze;
-    return EyeGeometry{.size = s, .left = {cx - half + shift, y}, .right = {cx + half + shift, y}};
+    return EyeGeometry{
+        .size = s, .left = {cx - half + shift, y}, .right = {cx + half + shift, y}, .shift = shift};
 }
 
 }  // namespace kiroa

@@ -84,6 +84,8 @@ struct EyeGeometry {
     double size = 0;
     QPointF left;
     QPointF right;
+    // How far the gaze moved both eyes from their centred places.
+    double shift = 0;
 
     bool operator==(const EyeGeometry&) const = default;
 };

@@ -5,16 +5,29 @@
 #include "support/PointerSource.h"
 
 #include <QImage>
+#include <QApplication>
 #include <QPainter>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 namespace kiroa {
 namespace {
 
-class StillPointer final : public PointerSource {
+class HandPointer final : public PointerSource {
 public:
-    QPointF position() const override { return {640, 300}; }
+    QPointF position() const override { return at; }
+    QPointF at{640, 300};
+};
+
+// Counts the paint events a widget receives.
+class PaintCounter final : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+    int paints = 0;
 };
 
 const QColor pupil = QColor::fromRgbF(0.27f, 0.16f, 0.25f);
@@ -49,7 +62,7 @@ protected:
     }
 
     test::FakeScreenInfo screens;
-    StillPointer pointer;
+    HandPointer pointer;
     test::FakeClock clock;
     test::FakeScheduler scheduler{clock};
     PixelEyesView view{pointer, screens, scheduler};
@@ -134,6 +147,42 @@ TEST_F(PixelEyes, TicksOnlyOnScreenAndUnpausedAndKeepsItsPlaceWhenPaused) {
     EXPECT_FALSE(view.motion().running());
     view.setPaused(false);
     EXPECT_FALSE(view.motion().running()) << "un-pausing a hidden view starts nothing";
+}
+
+TEST_F(PixelEyes, RepaintsOnlyWhenWhatItShowsChanges) {
+    view.setPx(3);
+    view.resize(220, 32);
+    view.show();
+    PaintCounter counter;
+    view.installEventFilter(&counter);
+    QSignalSpy gazeChanges(&view.motion(), &EyeMotion::gazeChanged);
+    // The pointer wobbles a little either side of the middle of the screen: the gaze follows,
+    // by less than half a cell.
+    auto tickWith = [&](double x) {
+        pointer.at = QPointF(x, pointer.at.y() == 300 ? 301 : 300);
+        scheduler.advance(EyeMotion::tickMs);
+        QApplication::processEvents();
+    };
+    tickWith(640);
+    tickWith(640);
+    tickWith(640);  // past the first blink (frames 1 and 2)
+    counter.paints = 0;
+    for (int i = 0; i < 100; ++i)
+        tickWith(i % 2 ? 640 + 6 : 640 - 6);
+    EXPECT_GT(gazeChanges.count(), 50);
+    EXPECT_EQ(counter.paints, 0);
+
+    // A blink is two repaints: shut, open.
+    while (view.motion().frame() < 130)
+        tickWith(640);
+    EXPECT_EQ(counter.paints, 2);
+
+    // A look to the far side moves the eyes by several cells, a repaint per cell at the most.
+    counter.paints = 0;
+    for (int i = 0; i < 30; ++i)
+        tickWith(1280);
+    EXPECT_GT(counter.paints, 1);
+    EXPECT_LE(counter.paints, 6);
 }
 
 }  // namespace
