@@ -421,6 +421,12 @@ TEST_F(Desktop, InIslandModeHerEyesHangFromTheTopAndTheIslandChats) {
               QString::number(island.toLongLong()));
     const QImage beforeReply = capture(island);
 
+    // Away again it closes; back on it, it opens.
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("700")});
+    ASSERT_TRUE(waitUntil([&] { return geometry(island) == collapsed; }));
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("512"), QStringLiteral("28")});
+    ASSERT_TRUE(waitUntil([&] { return geometry(island) == expanded; }));
+
     // A click in the text field, a message and Return.
     xdotool({QStringLiteral("mousemove"), QStringLiteral("450"), QStringLiteral("200"),
              QStringLiteral("click"), QStringLiteral("1")});
