@@ -9,12 +9,14 @@
 #include "support/Scheduler.h"
 #include "voice/VoiceInput.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -30,6 +32,21 @@ enum ReplyPage { thinkingPage, recordingPage, transcribingPage, replyPage, hintP
 
 const QString replyHintText = QStringLiteral("話しかけてね🌸 マイクや📄も使えるよ");
 const QString voiceFailureText = QStringLiteral("聞き取れなかった…もう一回試してみて🌸");
+
+// Fades `widget` in over 0.26 s; the effect goes once the fade is done, so the widget draws
+// directly again.
+void fadeIn(QWidget* widget) {
+    auto* effect = new QGraphicsOpacityEffect(widget);
+    effect->setOpacity(0);
+    widget->setGraphicsEffect(effect);
+    auto* fade = new QPropertyAnimation(effect, "opacity", effect);
+    fade->setEndValue(1.0);
+    fade->setDuration(260);
+    fade->setEasingCurve(QEasingCurve::OutCubic);
+    QObject::connect(fade, &QPropertyAnimation::finished, widget,
+                     [widget] { widget->setGraphicsEffect(nullptr); });
+    fade->start();
+}
 
 QLabel* makeLine(const QString& text, const QString& objectName, QWidget* parent) {
     QLabel* label = makeStatusLabel(text, objectName, parent);
@@ -275,6 +292,8 @@ void IslandView::updateExpanded() {
     const bool open = model.expanded();
     pillEyes.setVisible(!open);
     expandedContent->setVisible(open);
+    if (fades)
+        fadeIn(open ? expandedContent : static_cast<QWidget*>(&pillEyes));
     placeContent();
     update();
 }

@@ -48,6 +48,8 @@ public:
     void setAgentAvailable(bool available);
     // Gives the keyboard to the text field.
     void focusInput();
+    // Whether the content fades in as the island opens or closes (off with reduced motion).
+    void setAnimated(bool animated) { fades = animated; }
 
     const std::optional<QString>& voiceHint() const { return hint; }
     // Sends typed or spoken text: trimmed, and nothing when that leaves it empty.
@@ -86,6 +88,7 @@ private:
     QColor cheek;
     std::optional<QString> hint;
     QSize expandedSize{360, 228};
+    bool fades = false;
 
     PixelEyesView& pillEyes;
     QWidget* expandedContent = nullptr;

@@ -77,6 +77,7 @@ void IslandWindowController::show() {
                                  std::nullopt);
     islandModel.setNotchTop(currentLayout.notchTop);
     content->setExpandedSize(currentLayout.expanded.toSize());
+    content->setAnimated(!motion.reduceMotion());
     collapseWork.reset();
     islandModel.setVisible(true);
     islandModel.setExpanded(false);
@@ -165,6 +166,8 @@ void IslandWindowController::applyFrame(bool expanded, bool animated) {
 
 bool IslandWindowController::renderSnapshot(const QString& folder) {
     const bool wasExpanded = islandModel.expanded();
+    // Pictures of the finished states, not of a fade.
+    content->setAnimated(false);
     bool written = true;
     for (const bool expanded : {false, true}) {
         islandModel.setExpanded(expanded);
@@ -180,6 +183,7 @@ bool IslandWindowController::renderSnapshot(const QString& folder) {
         written = image.save(QDir(folder).filePath(name)) && written;
     }
     islandModel.setExpanded(wasExpanded);
+    content->setAnimated(!motion.reduceMotion());
     content->resize(panel->size());
     return written;
 }
