@@ -4,8 +4,8 @@
 #include "support/FakeScheduler.h"
 #include "support/PointerSource.h"
 
-#include <QImage>
 #include <QApplication>
+#include <QImage>
 #include <QPainter>
 #include <QSignalSpy>
 
