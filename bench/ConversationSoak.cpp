@@ -116,9 +116,9 @@ class ConversationSoak : public EngineTest {
 protected:
     Sample sample() {
         // The in-memory conversation is what the session file holds, give or take its layout.
-        const qint64 chatLog =
-            encodeSession(ChatSession{.id = engine().sessionID(), .messages = engine().messages()})
-                .size();
+        const qint64 chatLog = encodeSession(ChatSession{.id = conversation().sessionID(),
+                                                         .messages = conversation().messages()})
+                                   .size();
         return {residentBytes(), liveHeapBytes(), chatLog};
     }
 
@@ -147,17 +147,17 @@ TEST_F(ConversationSoak, AThousandTurnsLeakNothingAndDoNotSlowDown) {
         sendAndWait(text);
         turnNanoseconds.append(timer.nsecsElapsed());
         turnCpuNanoseconds.append(cpuNanoseconds() - cpuBefore);
-        ASSERT_TRUE(engine().lastReply().has_value()) << "turn " << turn;
+        ASSERT_TRUE(conversation().lastReply().has_value()) << "turn " << turn;
 
         if (turn == turns / 2) {
-            engine().putToSleep();
+            idleLife().putToSleep();
             ASSERT_TRUE(waitUntil([this] { return !sleepManager().state().isSleeping; }));
-            engine().wakeUp();
+            idleLife().wakeUp();
         }
         if (turn % agentTaskEvery == 0)
             runAgentTask(agent, turn / agentTaskEvery);
         // Let the background requests (memory notes) finish before measuring.
-        waitUntil([this] { return !engine().memoryUpdateInFlight(); });
+        waitUntil([this] { return !conversation().memoryUpdateInFlight(); });
         gateway.clearRequests();
         if (turn == 100)
             afterHundred = sample();
@@ -172,7 +172,7 @@ TEST_F(ConversationSoak, AThousandTurnsLeakNothingAndDoNotSlowDown) {
         return double(total) / 100.0 / 1e6;
     };
     std::printf("turns: %d, agent tasks: %d, messages: %lld\n", turns, turns / agentTaskEvery,
-                static_cast<long long>(engine().messages().size()));
+                static_cast<long long>(conversation().messages().size()));
     std::printf("after turn 100:  resident %.1f MB, live heap %.1f MB, chat log %.2f MB\n",
                 megabytes(afterHundred.resident), megabytes(afterHundred.heap),
                 megabytes(afterHundred.chatLog));
@@ -188,18 +188,18 @@ TEST_F(ConversationSoak, AThousandTurnsLeakNothingAndDoNotSlowDown) {
     QElapsedTimer saveTimer;
     saveTimer.start();
     for (int i = 0; i < 20; ++i)
-        engine().persistSession();
+        conversation().persistSession();
     const double queuedMilliseconds = double(saveTimer.nsecsElapsed()) / 20 / 1e6;
     logStore().flush();
     const qint64 saveStart = cpuNanoseconds();
     for (int i = 0; i < 20; ++i) {
-        engine().persistSession();
+        conversation().persistSession();
         logStore().flush();
     }
     std::printf(
         "saving the session of %lld messages: %.2f ms on the main thread, %.1f ms cpu "
         "until written\n",
-        static_cast<long long>(engine().messages().size()), queuedMilliseconds,
+        static_cast<long long>(conversation().messages().size()), queuedMilliseconds,
         double(cpuNanoseconds() - saveStart) / 20 / 1e6);
     std::printf("time per turn, wall (cpu) in ms, by hundreds:");
     for (qsizetype from = 0; from < turns; from += 100) {

@@ -22,6 +22,7 @@ struct AgentToolCall {
 // a non-empty array of objects). Calls lacking an id, a function or a name are left out.
 std::optional<QList<AgentToolCall>> toolCallsOf(const QJsonObject& message);
 
+// A chat message: {"role": role, "content": content}.
 QJsonObject textMessage(const QString& role, const QString& content);
 // The tool message answering `callID`; a result longer than 8,000 characters is cut to 8,000
 // followed by `cutMark`.

@@ -27,11 +27,6 @@ QCoro::Task<bool> waitUnlessCancelled(std::chrono::milliseconds duration,
     co_return !(cancellation && cancellation->isCancelled());
 }
 
-bool isCancellation(const ClientError& error) {
-    const auto* transport = dynamic_cast<const TransportError*>(&error);
-    return transport && transport->kind() == TransportError::Kind::cancelled;
-}
-
 bool isTransient(const ClientError& error) {
     if (const auto* transport = dynamic_cast<const TransportError*>(&error)) {
         switch (transport->kind()) {

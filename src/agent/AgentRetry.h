@@ -19,8 +19,6 @@ using RetryWait = std::function<QCoro::Task<bool>(std::chrono::milliseconds dura
 QCoro::Task<bool> waitUnlessCancelled(std::chrono::milliseconds duration,
                                       CancellationTokenPtr cancellation);
 
-// A request that was cancelled rather than failed.
-bool isCancellation(const ClientError& error);
 // A failure that may go away on its own: the network, time-outs, or the service saying it is
 // busy or broken (HTTP status 429, 500, 502, 503 or 504, or one of those codes in its message).
 bool isTransient(const ClientError& error);

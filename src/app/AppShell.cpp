@@ -8,8 +8,9 @@
 #include "app/StatusItem.h"
 #include "connections/ConnectionCredentials.h"
 #include "connections/ConnectionsEditor.h"
+#include "conversation/Conversation.h"
+#include "conversation/IdleLife.h"
 #include "conversation/MascotCore.h"
-#include "conversation/MascotState.h"
 #include "island/IslandWindowController.h"
 #include "llm/ModelRouter.h"
 #include "mascot/ChatBubbleView.h"
@@ -25,9 +26,11 @@
 #include "platform/Notifier.h"
 #include "platform/ScreenInfo.h"
 #include "platform/SecretStore.h"
+#include "sprites/SpriteAnimator.h"
 #include "support/PointerSource.h"
 #include "support/RandomSource.h"
 #include "support/Scheduler.h"
+#include "update/UpdateCheck.h"
 #include "voice/VoiceHotkeyBinding.h"
 #include "voice/VoiceInput.h"
 
@@ -47,15 +50,19 @@ QCoro::Task<> transcribeAndSend(QPointer<AppShell> shell, VoiceInput& voice) {
     if (!shell || !text || text->trimmed().isEmpty())
         co_return;
     shell->showChat();
-    shell->engine()->send(*text);
+    shell->conversation()->send(*text);
 }
 
 }  // namespace
 
 AppShell::AppShell(AppPaths paths, QObject* parent) : QObject(parent), paths(std::move(paths)) {}
 
+Conversation* AppShell::conversation() const {
+    return core ? &core->conversation() : nullptr;
+}
+
 AppShell::~AppShell() {
-    // The hotkey and the windows call into the engine; they go first.
+    // The hotkey and the windows call into the core; they go first.
     connectionsWindow.reset();
     voiceHotkey.reset();
     statusItem.reset();
@@ -86,7 +93,6 @@ QCoro::Task<> AppShell::start(AppConfig fileConfig) {
     ModelRouter::shared().configure(config);
 
     core = std::make_unique<MascotCore>(MascotCharacter::find(config.characterID), config, paths);
-    state = &core->engine();
 
     screens = createScreenInfo();
     motion = createMotionPreference();
@@ -98,7 +104,7 @@ QCoro::Task<> AppShell::start(AppConfig fileConfig) {
             voiceHotkey->endHold();
     });
     controller =
-        std::make_unique<MascotWindowController>(*state, core->character(), *voice,
+        std::make_unique<MascotWindowController>(*core, *voice,
                                                  MascotDesktop{.screens = *screens,
                                                                .motion = *motion,
                                                                .pointer = PointerSource::system(),
@@ -112,7 +118,7 @@ QCoro::Task<> AppShell::start(AppConfig fileConfig) {
             return;
         const std::optional<double> revert =
             name == u"working" ? std::nullopt : std::optional<double>(10);
-        self->state->setExpression(name, revert);
+        self->core->animator().setExpression(name, revert);
     };
 
     connectEngine();
@@ -129,22 +135,33 @@ QCoro::Task<> AppShell::start(AppConfig fileConfig) {
         islandMode->setOn(true);
     else
         controller->showMascot();
+    lookForUpdate();
 }
 
 void AppShell::buildIsland() {
     island =
-        std::make_unique<IslandWindowController>(*state, core->character(), *voice,
+        std::make_unique<IslandWindowController>(*core, *voice,
                                                  IslandDesktop{.screens = *screens,
                                                                .pointer = PointerSource::system(),
                                                                .scheduler = Scheduler::system()},
                                                  *motion);
-    islandMode = std::make_unique<IslandMode>(*state, *controller, *island);
+    islandMode = std::make_unique<IslandMode>(core->idleLife(), *controller, *island);
     connect(island.get(), &IslandWindowController::showMenuRequested, this,
             [this] { showMenu(QCursor::pos()); });
     ChatBubbleView& bubble = controller->bubbleView();
     bubble.setWindowAvailable(WindowButton::island, true);
     connect(&bubble, &ChatBubbleView::toggleIslandRequested, islandMode.get(), &IslandMode::setOn);
     connect(islandMode.get(), &IslandMode::changed, this, &AppShell::refreshMenu);
+}
+
+QCoro::Task<> AppShell::lookForUpdate() {
+    QPointer<AppShell> self(this);
+    std::optional<UpdateInfo> found = co_await checkForUpdate(
+        config.gatewayBaseURL.value_or(QString()), QCoreApplication::applicationVersion());
+    if (!self || !found)
+        co_return;
+    availableUpdate = std::move(found);
+    statusItem->postUpdateNotification(*availableUpdate);
 }
 
 void AppShell::openConnections() {
@@ -179,12 +196,12 @@ QCoro::Task<> AppShell::applyConnections() {
     QPointer<AppShell> self(this);
     AppConfig fileConfig = AppConfig::load(paths);
     AppConfig resolved = co_await withKeyringCredentials(std::move(fileConfig), *keyring);
-    if (!self || !state)
+    if (!self || !core)
         co_return;
     config = resolved;
     ModelRouter::shared().configure(config);
     agent->setConfig(config);
-    state->noteRoutingChanged();
+    core->conversation().noteRoutingChanged();
     voice->noteRoutingChanged();
 }
 
@@ -192,8 +209,10 @@ void AppShell::connectEngine() {
     QPointer<AppShell> self(this);
     connect(&controller->bubbleView(), &ChatBubbleView::showMenuRequested, this,
             [this] { showMenu(QCursor::pos()); });
-    connect(state, &MascotState::openConnectionsRequested, this, &AppShell::openConnections);
-    connect(state, &MascotState::artifactReady, this, [this](const QString& path) {
+    Conversation& conversation = core->conversation();
+    connect(&conversation, &Conversation::openConnectionsRequested, this,
+            &AppShell::openConnections);
+    connect(&conversation, &Conversation::artifactReady, this, [this](const QString& path) {
         if (statusItem)
             statusItem->postArtifactNotification(path);
     });
@@ -266,8 +285,8 @@ void AppShell::selectCharacter(const QString& id) {
 }
 
 void AppShell::resetChat() {
-    if (state->messages().isEmpty()) {
-        state->resetConversation();
+    if (core->conversation().messages().isEmpty()) {
+        core->conversation().resetConversation();
         return;
     }
     const Alert alert{QStringLiteral("会話をクリアしますか？"),
@@ -276,7 +295,7 @@ void AppShell::resetChat() {
                       1};
     dialogs->ask(nullptr, alert, this, [this](int choice) {
         if (choice == 0)
-            state->resetConversation();
+            core->conversation().resetConversation();
     });
 }
 
@@ -299,17 +318,18 @@ void AppShell::showMenu(QPoint at) {
 
 void AppShell::refreshMenu() {
     menu->clear();
-    const bool sleeping = state->isSleeping();
-    QAction* header = menu->addAction(personaNameFor(config) + QStringLiteral(" — ") +
-                                      (sleeping              ? QStringLiteral("すやすや")
-                                       : state->isThinking() ? QStringLiteral("かんがえちゅう")
+    const bool sleeping = core->idleLife().isSleeping();
+    QAction* header =
+        menu->addAction(personaNameFor(config) + QStringLiteral(" — ") +
+                        (sleeping                            ? QStringLiteral("すやすや")
+                         : core->conversation().isThinking() ? QStringLiteral("かんがえちゅう")
                                                              : QStringLiteral("ごきげん")));
     header->setEnabled(false);
     menu->addAction(sleeping ? QStringLiteral("おこす") : QStringLiteral("おやすみ"), this, [this] {
-        if (state->isSleeping())
-            state->wakeUp();
-        else if (!state->isThinking())
-            state->putToSleep();
+        if (core->idleLife().isSleeping())
+            core->idleLife().wakeUp();
+        else if (!core->conversation().isThinking())
+            core->idleLife().putToSleep();
     });
     menu->addSeparator();
     addCharacterMenu(*menu, config.characterID, MascotCharacter::available(),
@@ -318,7 +338,7 @@ void AppShell::refreshMenu() {
         // In island mode the request opens the island instead.
         if (!islandMode->isOn() && !controller->mascotVisible())
             controller->setMascotHidden(false);
-        state->toggleChat();
+        core->idleLife().toggleChat();
     });
     menu->addSeparator();
     menu->addAction(controller->mascotVisible() ? QStringLiteral("マスコットを隠す")

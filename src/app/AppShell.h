@@ -2,6 +2,7 @@
 
 #include "config/AppConfig.h"
 #include "support/AppPaths.h"
+#include "update/UpdateCheck.h"
 
 #include <QObject>
 #include <QPointer>
@@ -9,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <memory>
+#include <optional>
 
 class QMenu;
 class QWidget;
@@ -21,7 +23,7 @@ class FileRevealer;
 class IslandMode;
 class IslandWindowController;
 class MascotCore;
-class MascotState;
+class Conversation;
 class MascotWindowController;
 class MotionPreference;
 class Notifier;
@@ -61,7 +63,8 @@ public:
     // The 接続 page in its own small window.
     void openConnections();
 
-    MascotState* engine() const { return state; }
+    // The conversation of the core, once it is built.
+    Conversation* conversation() const;
     MascotWindowController* windows() const { return controller.get(); }
     IslandMode* islandSwitch() const { return islandMode.get(); }
 
@@ -70,6 +73,8 @@ private:
     QCoro::Task<> start(AppConfig fileConfig);
     // Reads the configuration and the keyring again and routes by them from the next request on.
     QCoro::Task<> applyConnections();
+    // Asks the gateway once whether a newer version exists; tells the user when one does.
+    QCoro::Task<> lookForUpdate();
     void connectEngine();
     void buildIsland();
     void applyVoiceHotkey();
@@ -87,8 +92,6 @@ private:
     std::unique_ptr<Notifier> notifier;
     std::unique_ptr<DialogService> dialogs;
     std::unique_ptr<MascotCore> core;
-    // The engine of `core`, once it is built.
-    MascotState* state = nullptr;
     std::unique_ptr<VoiceInput> voice;
     std::unique_ptr<MascotWindowController> controller;
     std::unique_ptr<IslandWindowController> island;
@@ -100,6 +103,8 @@ private:
     std::unique_ptr<SecretStore> keyring;
     std::unique_ptr<ConnectionsEditor> connectionsEditor;
     std::unique_ptr<QWidget> connectionsWindow;
+    // What the update check found at launch; kept until the application quits.
+    std::optional<UpdateInfo> availableUpdate;
 };
 
 }  // namespace kiroa

@@ -1,6 +1,6 @@
 #include "app/IslandMode.h"
 
-#include "conversation/MascotState.h"
+#include "conversation/IdleLife.h"
 #include "island/IslandWindow.h"
 #include "island/IslandWindowController.h"
 #include "mascot/BubbleViewState.h"
@@ -8,9 +8,9 @@
 
 namespace kiroa {
 
-IslandMode::IslandMode(MascotState& state, MascotWindowController& mascot,
+IslandMode::IslandMode(IdleLife& idleLife, MascotWindowController& mascot,
                        IslandWindowController& island, QObject* parent)
-    : QObject(parent), state(state), mascot(mascot), island(island) {
+    : QObject(parent), idleLife(idleLife), mascot(mascot), island(island) {
     BubbleViewState& bubble = mascot.bubbleState();
     // The bubble's window follows its state a turn later, so turning the state back here keeps
     // the bubble from ever appearing.
@@ -27,7 +27,7 @@ void IslandMode::setOn(bool value) {
     if (value == on)
         return;
     on = value;
-    state.setIdleGreetingEnabled(!on);
+    idleLife.setIdleGreetingEnabled(!on);
     if (on) {
         mascot.bubbleState().setVisible(false);
         mascot.setMascotHidden(true);

@@ -5,8 +5,8 @@
 namespace kiroa {
 
 class BubbleViewState;
+class IdleLife;
 class IslandWindowController;
-class MascotState;
 class MascotWindowController;
 
 // Switches between the mascot on the desktop and the island at the top of the screen. While the
@@ -16,7 +16,7 @@ class IslandMode final : public QObject {
     Q_OBJECT
 
 public:
-    IslandMode(MascotState& state, MascotWindowController& mascot, IslandWindowController& island,
+    IslandMode(IdleLife& idleLife, MascotWindowController& mascot, IslandWindowController& island,
                QObject* parent = nullptr);
 
     bool isOn() const { return on; }
@@ -29,7 +29,7 @@ signals:
     void changed(bool on);
 
 private:
-    MascotState& state;
+    IdleLife& idleLife;
     MascotWindowController& mascot;
     IslandWindowController& island;
     bool on = false;

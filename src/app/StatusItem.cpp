@@ -3,6 +3,7 @@
 #include "app/ArtifactOpener.h"
 #include "platform/FileRevealer.h"
 #include "platform/Notifier.h"
+#include "update/UpdateCheck.h"
 
 #include <QCursor>
 #include <QFileInfo>
@@ -64,6 +65,15 @@ void StatusItem::postArtifactNotification(const QString& path) {
         .title = QStringLiteral("📄 できたよ！"),
         .body = QFileInfo(path).fileName() + QStringLiteral(" を作成しました"),
         .userInfo = {{QStringLiteral("path"), path}},
+    });
+}
+
+void StatusItem::postUpdateNotification(const UpdateInfo& update) {
+    notifier.post({
+        .title = QStringLiteral("🌸 新しい Kiroa が出たよ！"),
+        .body = QStringLiteral("v") + update.version +
+                QStringLiteral(" をダウンロードできます（メニュー🌸からも開けます）"),
+        .userInfo = {{QStringLiteral("update_url"), update.url.toString()}},
     });
 }
 

@@ -10,6 +10,7 @@ namespace kiroa {
 
 class FileRevealer;
 class Notifier;
+struct UpdateInfo;
 
 // The application's presence in the system tray and its notifications: the "🌸" icon, whose
 // click asks for the menu, and the notification about a finished file, whose click opens the
@@ -25,6 +26,8 @@ public:
     void show();
     // "📄 できたよ！": the mascot wrote the file at `path`.
     void postArtifactNotification(const QString& path);
+    // "🌸 新しい Kiroa が出たよ！": a newer version can be downloaded; a click opens its page.
+    void postUpdateNotification(const UpdateInfo& update);
 
     // The "🌸" glyph drawn at 22 and 44 pixels.
     static QIcon blossomIcon();

@@ -2,7 +2,7 @@
 
 #include "agent/WorkspaceAgent.h"
 #include "connections/ConnectionCredentials.h"
-#include "conversation/MascotState.h"
+#include "conversation/Conversation.h"
 #include "history/ChatLogStore.h"
 #include "llm/ModelRouter.h"
 #include "platform/SecretStore.h"
@@ -63,30 +63,30 @@ QCoro::Task<> runAgentTaskMode(WorkspaceAgent& agent) {
     QCoreApplication::exit(0);
 }
 
-QCoro::Task<> runChatTaskMode(MascotState& state, ChatLogStore& logStore) {
-    AppConfig fileConfig = state.config();
+QCoro::Task<> runChatTaskMode(Conversation& conversation, ChatLogStore& logStore) {
+    AppConfig fileConfig = conversation.config();
     co_await routeWithKeyringCredentials(std::move(fileConfig));
     // Queued, so the question is cancelled once the turn waits for its answer.
     QObject::connect(
-        &state, &MascotState::pendingQuestionChanged, &state,
-        [&state] {
-            if (state.pendingQuestion())
-                state.cancelQuestion();
+        &conversation, &Conversation::pendingQuestionChanged, &conversation,
+        [&conversation] {
+            if (conversation.pendingQuestion())
+                conversation.cancelQuestion();
         },
         Qt::QueuedConnection);
-    state.send(qEnvironmentVariable("KIROA_CHAT_TASK"));
-    if (state.turnRunning())
-        co_await qCoro(&state, &MascotState::turnEnded);
+    conversation.send(qEnvironmentVariable("KIROA_CHAT_TASK"));
+    if (conversation.turnRunning())
+        co_await qCoro(&conversation, &Conversation::turnEnded);
     // The exit code says whether the conversation was saved.
     logStore.flush();
-    QString output =
-        QStringLiteral("\n=== CHAT REPLY ===\n") + state.lastReply().value_or(QString()) + u'\n';
-    if (state.lastArtifact())
-        output += QStringLiteral("ARTIFACT: ") + *state.lastArtifact() + u'\n';
-    if (state.saveProblem())
-        output += *state.saveProblem() + u'\n';
+    QString output = QStringLiteral("\n=== CHAT REPLY ===\n") +
+                     conversation.lastReply().value_or(QString()) + u'\n';
+    if (conversation.lastArtifact())
+        output += QStringLiteral("ARTIFACT: ") + *conversation.lastArtifact() + u'\n';
+    if (conversation.saveProblem())
+        output += *conversation.saveProblem() + u'\n';
     writeToStandardError(output);
-    QCoreApplication::exit(state.saveProblem() ? 1 : 0);
+    QCoreApplication::exit(conversation.saveProblem() ? 1 : 0);
 }
 
 }  // namespace kiroa

@@ -6,7 +6,7 @@ namespace kiroa {
 
 struct AppConfig;
 class ChatLogStore;
-class MascotState;
+class Conversation;
 class WorkspaceAgent;
 
 // True when the environment variable is set, even to an empty text.
@@ -29,6 +29,6 @@ QCoro::Task<> runAgentTaskMode(WorkspaceAgent& agent);
 // to answer a question the model asks, so each is cancelled and the turn goes on without it.
 // Credentials the configuration file leaves out are read from the keyring first. Call it from the
 // running event loop.
-QCoro::Task<> runChatTaskMode(MascotState& state, ChatLogStore& logStore);
+QCoro::Task<> runChatTaskMode(Conversation& conversation, ChatLogStore& logStore);
 
 }  // namespace kiroa

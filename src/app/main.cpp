@@ -37,8 +37,8 @@ int runUnattended(int argc, char** argv) {
     if (kiroa::environmentHas("KIROA_CHAT_TASK")) {
         const kiroa::MascotCore core(kiroa::MascotCharacter::find(config.characterID), config,
                                      kiroa::AppPaths::forCurrentUser());
-        QTimer::singleShot(0, &app,
-                           [&core] { kiroa::runChatTaskMode(core.engine(), core.logStore()); });
+        QTimer::singleShot(
+            0, &app, [&core] { kiroa::runChatTaskMode(core.conversation(), core.logStore()); });
         return app.exec();
     }
     return 1;

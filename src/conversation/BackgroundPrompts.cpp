@@ -1,5 +1,7 @@
 #include "conversation/BackgroundPrompts.h"
 
+#include "agent/AgentMessages.h"
+
 #include <QJsonObject>
 #include <QRegularExpression>
 
@@ -8,10 +10,8 @@ namespace {
 
 QJsonArray systemAndUser(const QString& system, const QString& user) {
     return QJsonArray{
-        QJsonObject{{QStringLiteral("role"), QStringLiteral("system")},
-                    {QStringLiteral("content"), system}},
-        QJsonObject{{QStringLiteral("role"), QStringLiteral("user")},
-                    {QStringLiteral("content"), user}},
+        textMessage(QStringLiteral("system"), system),
+        textMessage(QStringLiteral("user"), user),
     };
 }
 

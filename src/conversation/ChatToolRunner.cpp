@@ -1,6 +1,6 @@
 // How a chat turn runs the model's tool calls: rooted at the output folder, with the user
 // answering ask_user, and with the turn's activity lines and artifact following the calls.
-#include "conversation/MascotState.h"
+#include "conversation/Conversation.h"
 
 #include "agent/ToolCalls.h"
 
@@ -8,13 +8,13 @@
 
 namespace kiroa {
 
-ToolContext MascotState::toolContext(const QString& root, CancellationTokenPtr token) {
+ToolContext Conversation::toolContext(const QString& root, CancellationTokenPtr token) {
     return ToolContext{
         .files = AgentTools(root),
-        .client = client,
+        .client = m_client,
         .cancellation = std::move(token),
-        .allowLocalFetch = settings.allowLocalFetch,
-        // Called only as a tool starts, while the turn is current and the engine exists.
+        .allowLocalFetch = m_config.allowLocalFetch,
+        // Called only as a tool starts, while the turn is current and the conversation exists.
         .askUser =
             [this](QString questionText, QStringList options) {
                 return askUser(std::move(questionText), std::move(options));
@@ -24,8 +24,8 @@ ToolContext MascotState::toolContext(const QString& root, CancellationTokenPtr t
 
 // A tool with a running line shows it as it starts; the quick ones show their summary once
 // done. A turn that was reset or replaced meanwhile hears nothing more.
-ToolCallHooks MascotState::toolHooks(CancellationTokenPtr token) {
-    QPointer<MascotState> self(this);
+ToolCallHooks Conversation::toolHooks(CancellationTokenPtr token) {
+    QPointer<Conversation> self(this);
     return ToolCallHooks{
         .abandoned = [self, token] { return !self || !self->isCurrentTurn(token); },
         .starting = [this](const QString& line) { addActivity(line); },

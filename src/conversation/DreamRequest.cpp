@@ -1,5 +1,6 @@
 #include "conversation/DreamRequest.h"
 
+#include "agent/AgentMessages.h"
 #include "llm/BackgroundChat.h"
 
 #include <QJsonArray>
@@ -10,10 +11,6 @@ namespace {
 
 QString orElse(const QString& text, const QString& fallback) {
     return text.isEmpty() ? fallback : text;
-}
-
-QJsonObject message(const QString& role, const QString& content) {
-    return QJsonObject{{QStringLiteral("role"), role}, {QStringLiteral("content"), content}};
 }
 
 }  // namespace
@@ -36,8 +33,8 @@ QCoro::Task<std::optional<QString>> requestDream(OpenAIClient client, MascotChar
                                                  QString personaName, PersonaData persona,
                                                  CancellationTokenPtr cancellation) {
     QJsonArray messages{
-        message(QStringLiteral("system"), character.speechPrompt(personaName)),
-        message(QStringLiteral("user"), dreamPrompt(persona)),
+        textMessage(QStringLiteral("system"), character.speechPrompt(personaName)),
+        textMessage(QStringLiteral("user"), dreamPrompt(persona)),
     };
     std::optional<QString> dream =
         co_await askLightModel(std::move(client), std::move(messages), std::move(cancellation));

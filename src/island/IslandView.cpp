@@ -1,11 +1,12 @@
 #include "island/IslandView.h"
 
-#include "conversation/MascotState.h"
+#include "conversation/Conversation.h"
 #include "island/IslandModel.h"
 #include "mascot/BubbleParts.h"
 #include "mascot/MicButton.h"
 #include "mascot/PixelEyesView.h"
 #include "persona/MascotCharacter.h"
+#include "sprites/SpriteAnimator.h"
 #include "support/Scheduler.h"
 #include "voice/VoiceInput.h"
 
@@ -69,11 +70,13 @@ QWidget* statusRow(const QString& objectName, QWidget* lead, const QString& text
 
 }  // namespace
 
-IslandView::IslandView(IslandModel& model, MascotState& state, VoiceInput& voice,
-                       const MascotCharacter& character, IslandDesktop desktop, QWidget* parent)
+IslandView::IslandView(IslandModel& model, Conversation& conversation, SpriteAnimator& animator,
+                       VoiceInput& voice, const MascotCharacter& character, IslandDesktop desktop,
+                       QWidget* parent)
     : QWidget(parent),
       model(model),
-      state(state),
+      conversation(conversation),
+      animator(animator),
       voice(voice),
       desktop(desktop),
       accent(character.accent),
@@ -91,9 +94,9 @@ IslandView::IslandView(IslandModel& model, MascotState& state, VoiceInput& voice
         pillEyes.setPaused(!this->model.visible());
         headerEyes->setPaused(!this->model.visible());
     });
-    connect(&state, &MascotState::eyeMoodChanged, this, &IslandView::updateMood);
-    for (auto signal : {&MascotState::isThinkingChanged, &MascotState::lastReplyChanged})
-        connect(&state, signal, this, &IslandView::updateReplyArea);
+    connect(&animator, &SpriteAnimator::eyeMoodChanged, this, &IslandView::updateMood);
+    for (auto signal : {&Conversation::isThinkingChanged, &Conversation::lastReplyChanged})
+        connect(&conversation, signal, this, &IslandView::updateReplyArea);
     for (auto signal : {&VoiceInput::isRecordingChanged, &VoiceInput::isTranscribingChanged})
         connect(&voice, signal, this, &IslandView::updateReplyArea);
 
@@ -137,7 +140,7 @@ QWidget* IslandView::buildHeader(QWidget* parent) {
     headerEyes->setObjectName(QStringLiteral("headerEyes"));
     headerEyes->setFixedSize(40, 20);
     row->addWidget(headerEyes);
-    auto* name = new QLabel(personaNameFor(state.config()), header);
+    auto* name = new QLabel(personaNameFor(conversation.config()), header);
     name->setObjectName(QStringLiteral("islandName"));
     name->setFont(bubbleLook::font(12));
     name->setStyleSheet(textStyle(primaryText()));
@@ -169,7 +172,7 @@ QWidget* IslandView::buildReplyArea(QWidget* parent) {
     QToolButton* stop = makeIconButton(Glyph::stop, accent, QStringLiteral("処理を停止"),
                                        QStringLiteral("stopButton"), thinking);
     stop->setFixedSize(20, 20);
-    connect(stop, &QToolButton::clicked, this, [this] { this->state.cancelTurn(); });
+    connect(stop, &QToolButton::clicked, this, [this] { this->conversation.cancelTurn(); });
     static_cast<QHBoxLayout*>(thinking->layout())->addWidget(stop, 0, Qt::AlignTop);
     replyArea->addWidget(thinking);
 
@@ -300,14 +303,14 @@ void IslandView::updateExpanded() {
 
 void IslandView::updateMood() {
     for (PixelEyesView* eyes : {&pillEyes, headerEyes})
-        eyes->setMood(state.eyeMood());
+        eyes->setMood(animator.eyeMood());
 }
 
 void IslandView::updateReplyArea() {
-    const std::optional<QString>& reply = state.lastReply();
+    const std::optional<QString>& reply = conversation.lastReply();
     if (reply)
         replyText->setText(*reply);
-    replyArea->setCurrentIndex(state.isThinking()           ? thinkingPage
+    replyArea->setCurrentIndex(conversation.isThinking()    ? thinkingPage
                                : voice.isRecording()        ? recordingPage
                                : voice.isTranscribing()     ? transcribingPage
                                : reply && !reply->isEmpty() ? replyPage

@@ -15,12 +15,13 @@ namespace kiroa {
 class BubbleInputField;
 class IslandModel;
 struct MascotCharacter;
-class MascotState;
+class Conversation;
 class MicButton;
 class PixelEyesView;
 class PointerSource;
 class Scheduler;
 class ScreenInfo;
+class SpriteAnimator;
 class VoiceInput;
 
 // What the island's eyes and hint timer need from the desktop; tests hand in fakes.
@@ -39,8 +40,9 @@ class IslandView final : public QWidget {
     Q_OBJECT
 
 public:
-    IslandView(IslandModel& model, MascotState& state, VoiceInput& voice,
-               const MascotCharacter& character, IslandDesktop desktop, QWidget* parent = nullptr);
+    IslandView(IslandModel& model, Conversation& conversation, SpriteAnimator& animator,
+               VoiceInput& voice, const MascotCharacter& character, IslandDesktop desktop,
+               QWidget* parent = nullptr);
 
     // The size of the expanded content; the window reveals it as it grows.
     void setExpandedSize(QSize size);
@@ -81,7 +83,8 @@ private:
     void showVoiceFailure();
 
     IslandModel& model;
-    MascotState& state;
+    Conversation& conversation;
+    SpriteAnimator& animator;
     VoiceInput& voice;
     IslandDesktop desktop;
     QColor accent;

@@ -1,6 +1,7 @@
 #include "island/IslandWindowController.h"
 
-#include "conversation/MascotState.h"
+#include "conversation/Conversation.h"
+#include "conversation/MascotCore.h"
 #include "island/IslandWindow.h"
 #include "platform/MotionPreference.h"
 #include "platform/ScreenInfo.h"
@@ -35,20 +36,21 @@ QPropertyAnimation* frameAnimation(QWidget& window, QRect from, QRect to, int mi
 
 }  // namespace
 
-IslandWindowController::IslandWindowController(MascotState& state, const MascotCharacter& character,
-                                               VoiceInput& voice, IslandDesktop desktop,
+IslandWindowController::IslandWindowController(MascotCore& core, VoiceInput& voice,
+                                               IslandDesktop desktop,
                                                const MotionPreference& motion, QObject* parent)
     : QObject(parent),
-      state(state),
+      conversation(core.conversation()),
       desktop(desktop),
       motion(motion),
-      content(new IslandView(islandModel, state, voice, character, desktop)),
+      content(new IslandView(islandModel, core.conversation(), core.animator(), voice,
+                             core.character(), desktop)),
       panel(std::make_unique<IslandWindow>(content)) {
     panel->setGeometry(currentLayout.frame(false).toRect());
     target = panel->geometry();
 
     connect(content, &IslandView::sendRequested, this,
-            [this](const QString& text) { this->state.send(text); });
+            [this](const QString& text) { conversation.send(text); });
     connect(content, &IslandView::showMascotRequested, this,
             &IslandWindowController::showMascotRequested);
     connect(content, &IslandView::openAgentRequested, this,

@@ -13,7 +13,9 @@ class QAbstractAnimation;
 
 namespace kiroa {
 
+class Conversation;
 class IslandWindow;
+class MascotCore;
 class MotionPreference;
 class TimerHandle;
 
@@ -29,9 +31,8 @@ public:
     // How far around the island the pointer may stray before it closes.
     static constexpr double graceMargin = 6;
 
-    IslandWindowController(MascotState& state, const MascotCharacter& character, VoiceInput& voice,
-                           IslandDesktop desktop, const MotionPreference& motion,
-                           QObject* parent = nullptr);
+    IslandWindowController(MascotCore& core, VoiceInput& voice, IslandDesktop desktop,
+                           const MotionPreference& motion, QObject* parent = nullptr);
     ~IslandWindowController() override;
     Q_DISABLE_COPY_MOVE(IslandWindowController)
 
@@ -63,7 +64,7 @@ private:
     void collapse();
     void applyFrame(bool expanded, bool animated);
 
-    MascotState& state;
+    Conversation& conversation;
     IslandDesktop desktop;
     const MotionPreference& motion;
     IslandModel islandModel;

@@ -98,4 +98,9 @@ QString TransportError::description() const {
     return {};
 }
 
+bool isCancellation(const ClientError& error) {
+    const auto* transport = dynamic_cast<const TransportError*>(&error);
+    return transport && transport->kind() == TransportError::Kind::cancelled;
+}
+
 }  // namespace kiroa

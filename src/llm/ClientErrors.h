@@ -81,4 +81,7 @@ private:
     Kind errorKind;
 };
 
+// A request that was cancelled rather than failed.
+bool isCancellation(const ClientError& error);
+
 }  // namespace kiroa

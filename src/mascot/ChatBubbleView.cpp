@@ -1,13 +1,12 @@
 #include "mascot/ChatBubbleView.h"
 
 #include "agent/ArtifactKind.h"
-#include "conversation/MascotState.h"
+#include "conversation/Conversation.h"
 #include "mascot/BubbleParts.h"
 #include "mascot/BubbleStatusArea.h"
 #include "mascot/BubbleViewState.h"
 #include "mascot/MessageRow.h"
 #include "mascot/MicButton.h"
-#include "persona/MascotCharacter.h"
 #include "platform/FileRevealer.h"
 #include "voice/VoiceInput.h"
 
@@ -42,10 +41,11 @@ QColor ChatBubbleView::windowFill() {
     return QColor::fromRgbF(0.055f, 0.075f, 0.11f, 0.96f);
 }
 
-ChatBubbleView::ChatBubbleView(MascotState& state, BubbleViewState& viewState, VoiceInput& voice,
-                               FileRevealer& revealer, QColor accent, QWidget* parent)
+ChatBubbleView::ChatBubbleView(Conversation& conversation, BubbleViewState& viewState,
+                               VoiceInput& voice, FileRevealer& revealer, QColor accent,
+                               QWidget* parent)
     : QWidget(parent),
-      state(state),
+      conversation(conversation),
       viewState(viewState),
       voice(voice),
       revealer(revealer),
@@ -79,7 +79,7 @@ ChatBubbleView::ChatBubbleView(MascotState& state, BubbleViewState& viewState, V
     buildGreeting(content);
     statusArea = new BubbleStatusArea(accent, content);
     connect(statusArea, &BubbleStatusArea::choiceClicked, this,
-            [this](const QString& option) { this->state.answerQuestion(option); });
+            [this](const QString& option) { this->conversation.answerQuestion(option); });
     listLayout->addWidget(statusArea);
     listLayout->addStretch(1);
     messageList->setWidget(content);
@@ -91,7 +91,7 @@ ChatBubbleView::ChatBubbleView(MascotState& state, BubbleViewState& viewState, V
     plate->addWidget(buildInputRow());
     setFocusProxy(input);
 
-    nameTag = new QLabel(personaNameFor(state.config()), this);
+    nameTag = new QLabel(conversation.personaName(), this);
     nameTag->setObjectName(QStringLiteral("nameTag"));
     nameTag->setFont(bubbleLook::font(11, QFont::Bold));
     nameTag->setStyleSheet(
@@ -101,21 +101,21 @@ ChatBubbleView::ChatBubbleView(MascotState& state, BubbleViewState& viewState, V
     nameTag->adjustSize();
     nameTag->move(outerPadding + 16, outerPadding);
 
-    connect(&state, &MascotState::messagesChanged, this, [this] {
+    connect(&conversation, &Conversation::messagesChanged, this, [this] {
         updateMessages();
         updateGreeting();
         scrollToBottom(true);
     });
-    for (auto signal : {&MascotState::activityLogChanged, &MascotState::isThinkingChanged,
-                        &MascotState::pendingQuestionChanged, &MascotState::saveProblemChanged}) {
-        connect(&state, signal, this, [this] {
+    for (auto signal : {&Conversation::activityLogChanged, &Conversation::isThinkingChanged,
+                        &Conversation::pendingQuestionChanged, &Conversation::saveProblemChanged}) {
+        connect(&conversation, signal, this, [this] {
             updateGreeting();
             updateStatus();
             updateInputRow();
             scrollToBottom(true);
         });
     }
-    connect(&state, &MascotState::routingChanged, this, &ChatBubbleView::updateGreeting);
+    connect(&conversation, &Conversation::routingChanged, this, &ChatBubbleView::updateGreeting);
     connect(&viewState, &BubbleViewState::expandedChanged, this, [this] {
         updateExpandButton();
         scrollToBottom(false);
@@ -176,7 +176,7 @@ void ChatBubbleView::buildGreeting(QWidget* content) {
     openConnectionsButton = new ChoiceRow(QStringLiteral("接続を設定…"), accent, content);
     openConnectionsButton->setObjectName(QStringLiteral("openConnectionsButton"));
     connect(openConnectionsButton, &ChoiceRow::clicked, this,
-            [this] { this->state.openConnections(); });
+            [this] { this->conversation.openConnections(); });
     listLayout->addWidget(openConnectionsButton);
 }
 
@@ -272,9 +272,9 @@ void ChatBubbleView::updateExpandButton() {
 }
 
 void ChatBubbleView::updateInputRow() {
-    const bool thinking = state.isThinking();
-    input->setPlaceholderText(state.pendingQuestion() ? QStringLiteral("答えを入力…")
-                                                      : QStringLiteral("話しかける…"));
+    const bool thinking = conversation.isThinking();
+    input->setPlaceholderText(conversation.pendingQuestion() ? QStringLiteral("答えを入力…")
+                                                             : QStringLiteral("話しかける…"));
     input->setEnabled(!thinking);
     mic->setVisible(!thinking);
     agentButton->setVisible(agentAvailable && !thinking);
@@ -285,7 +285,7 @@ void ChatBubbleView::updateInputRow() {
 }
 
 void ChatBubbleView::updateMessages() {
-    const QList<ChatMessage>& messages = state.messages();
+    const QList<ChatMessage>& messages = conversation.messages();
     qsizetype kept = 0;
     while (kept < rows.size() && kept < messages.size() && rows[kept]->message() == messages[kept])
         ++kept;
@@ -304,10 +304,10 @@ void ChatBubbleView::updateMessages() {
 }
 
 void ChatBubbleView::updateGreeting() {
-    const bool quiet =
-        state.messages().isEmpty() && !state.isThinking() && !state.pendingQuestion();
-    const bool needsConnection = quiet && state.needsConnection();
-    greeting->setText(needsConnection ? MascotState::connectionGreeting()
+    const bool quiet = conversation.messages().isEmpty() && !conversation.isThinking() &&
+                       !conversation.pendingQuestion();
+    const bool needsConnection = quiet && conversation.needsConnection();
+    greeting->setText(needsConnection ? Conversation::connectionGreeting()
                                       : QStringLiteral("こんにちは！なにか話しかけてね"));
     greeting->setVisible(quiet);
     openConnectionsButton->setVisible(needsConnection);
@@ -315,12 +315,12 @@ void ChatBubbleView::updateGreeting() {
 
 void ChatBubbleView::updateStatus() {
     statusArea->display(BubbleStatus{
-        .question = state.pendingQuestion(),
-        .thinking = state.isThinking(),
-        .activity = state.activityLog(),
+        .question = conversation.pendingQuestion(),
+        .thinking = conversation.isThinking(),
+        .activity = conversation.activityLog(),
         .recording = voice.isRecording(),
         .transcribing = voice.isTranscribing(),
-        .saveProblem = state.saveProblem(),
+        .saveProblem = conversation.saveProblem(),
         .voiceHint = hint,
     });
 }
@@ -346,10 +346,10 @@ void ChatBubbleView::submit(const QString& text) {
     if (trimmed.isEmpty())
         return;
     input->clear();
-    if (state.pendingQuestion()) {
-        state.answerQuestion(trimmed);
+    if (conversation.pendingQuestion()) {
+        conversation.answerQuestion(trimmed);
     } else {
-        state.send(trimmed);
+        conversation.send(trimmed);
     }
 }
 

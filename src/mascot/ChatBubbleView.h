@@ -23,7 +23,7 @@ class BubbleStatusArea;
 class ChoiceRow;
 class FileRevealer;
 class BubbleViewState;
-class MascotState;
+class Conversation;
 class MessageRow;
 class MicButton;
 class VoiceInput;
@@ -34,8 +34,8 @@ enum class WindowButton { history, island, agent };
 // The speech bubble: a dark plate with the character's name tag, header buttons, the
 // conversation with links to the files she made, a status area (her question with its choices,
 // the working indicator with its activity lines, recording and transcribing) and the input row
-// with the microphone. It reads the engine and the voice input and acts only through their
-// operations and the engine's request signals. A new message adds its row; the rows shown stay
+// with the microphone. It reads the conversation and the voice input and acts only through
+// their operations and its own request signals. A new message adds its row; the rows shown stay
 // as they are.
 class ChatBubbleView final : public QWidget {
     Q_OBJECT
@@ -47,7 +47,7 @@ public:
     static constexpr int plateOverhang = 9;
     static constexpr int outerPadding = 6;
 
-    ChatBubbleView(MascotState& state, BubbleViewState& viewState, VoiceInput& voice,
+    ChatBubbleView(Conversation& conversation, BubbleViewState& viewState, VoiceInput& voice,
                    FileRevealer& revealer, QColor accent, QWidget* parent = nullptr);
 
     // The stop button: ends the reply being produced.
@@ -83,7 +83,8 @@ private:
     QWidget* buildHeader();
     QWidget* buildInputRow();
     void buildGreeting(QWidget* content);
-    // Keeps the rows that still show the engine's messages, in order, and adds rows for the rest.
+    // Keeps the rows that still show the conversation's messages, in order, and adds rows for the
+    // rest.
     void updateMessages();
     void updateGreeting();
     void updateStatus();
@@ -92,7 +93,7 @@ private:
     void followEnd();
     void fitContent();
 
-    MascotState& state;
+    Conversation& conversation;
     BubbleViewState& viewState;
     VoiceInput& voice;
     FileRevealer& revealer;

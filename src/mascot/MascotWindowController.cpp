@@ -1,6 +1,8 @@
 #include "mascot/MascotWindowController.h"
 
-#include "conversation/MascotState.h"
+#include "conversation/Conversation.h"
+#include "conversation/IdleLife.h"
+#include "conversation/MascotCore.h"
 #include "mascot/ChatBubbleView.h"
 #include "mascot/MascotGeometry.h"
 #include "mascot/MascotHitView.h"
@@ -8,6 +10,7 @@
 #include "persona/MascotCharacter.h"
 #include "platform/ScreenInfo.h"
 #include "sprites/ExpressionStore.h"
+#include "sprites/SpriteAnimator.h"
 #include "support/UserDefaults.h"
 
 #include <QPointer>
@@ -18,17 +21,18 @@ namespace kiroa {
 
 const QString MascotWindowController::frameKey = QStringLiteral("KiroaMascot");
 
-MascotWindowController::MascotWindowController(MascotState& state, const MascotCharacter& character,
-                                               VoiceInput& voice, MascotDesktop desktop,
-                                               QObject* parent)
+MascotWindowController::MascotWindowController(MascotCore& core, VoiceInput& voice,
+                                               MascotDesktop desktop, QObject* parent)
     : QObject(parent),
-      state(state),
+      animator(core.animator()),
+      idleLife(core.idleLife()),
       desktop(std::move(desktop)),
       hit(new MascotHitView(this->desktop.screens, this->desktop.motion, this->desktop.pointer)),
-      chat(new ChatBubbleView(state, viewState, voice, this->desktop.revealer, character.accent)),
+      chat(new ChatBubbleView(core.conversation(), viewState, voice, this->desktop.revealer,
+                              core.character().accent)),
       mascot(std::make_unique<MascotWindow>(hit)),
       bubble(std::make_unique<BubbleWindow>(chat)) {
-    const int side = int(std::lround(state.config().mascotHeight));
+    const int side = int(std::lround(core.conversation().config().mascotHeight));
     mascot->resize(side, side);
     bubble->resize(bubbleSize(false).toSize());
 
@@ -37,44 +41,44 @@ MascotWindowController::MascotWindowController(MascotState& state, const MascotC
         if (!self)
             return;
         self->hit->startPop();
-        self->state.toggleChat();
+        self->idleLife.toggleChat();
     };
     hit->onCarryBegin = [self] {
         if (self)
-            self->state.carryBegan();
+            self->animator.carryBegan();
     };
     hit->onCarryEnd = [self] {
         if (self)
-            self->state.carryEnded();
+            self->animator.carryEnded();
     };
     hit->carriedImage = [self]() -> std::optional<QImage> {
         if (!self)
             return std::nullopt;
-        return self->state.store().imageForState(QStringLiteral("held"));
+        return self->animator.store().imageForState(QStringLiteral("held"));
     };
     hit->groundedImage = [self]() -> std::optional<QImage> {
         if (!self)
             return std::nullopt;
-        return self->state.baseImage();
+        return self->animator.baseImage();
     };
     hit->onFrameSettled = [self] {
         if (self)
             self->saveFrame();
     };
-    chat->onStop = [self] {
+    chat->onStop = [self, &conversation = core.conversation()] {
         if (self)
-            self->state.cancelTurn();
+            conversation.cancelTurn();
     };
-    connect(&state, &MascotState::strollRequested, this, &MascotWindowController::stroll);
+    connect(&idleLife, &IdleLife::strollRequested, this, &MascotWindowController::stroll);
 
-    hit->setImage(state.image());
-    connect(&state, &MascotState::imageChanged, this,
-            [this] { hit->setImage(this->state.image()); });
-    connect(&state, &MascotState::popTickChanged, this, [this] { hit->startPop(); });
-    state.setChatOpen(viewState.visible());
-    connect(&state, &MascotState::chatOpenRequested, &viewState, &BubbleViewState::setVisible);
+    hit->setImage(animator.image());
+    connect(&animator, &SpriteAnimator::imageChanged, this,
+            [this] { hit->setImage(this->animator.image()); });
+    connect(&animator, &SpriteAnimator::popTickChanged, this, [this] { hit->startPop(); });
+    idleLife.setChatOpen(viewState.visible());
+    connect(&idleLife, &IdleLife::chatOpenRequested, &viewState, &BubbleViewState::setVisible);
     connect(&viewState, &BubbleViewState::visibleChanged, this,
-            [this] { this->state.setChatOpen(viewState.visible()); });
+            [this] { this->idleLife.setChatOpen(viewState.visible()); });
     connect(&viewState, &BubbleViewState::visibleChanged, this,
             &MascotWindowController::showOrHideBubble, Qt::QueuedConnection);
     connect(
@@ -173,7 +177,7 @@ void MascotWindowController::placeBubble() {
 }
 
 void MascotWindowController::stroll() {
-    QList<QImage> frames = state.store().imagesForState(QStringLiteral("walk"));
+    QList<QImage> frames = animator.store().imagesForState(QStringLiteral("walk"));
     if (frames.isEmpty() || !mascot->isVisible() || viewState.visible())
         return;
     const QRectF frame(mascot->geometry());
@@ -184,13 +188,13 @@ void MascotWindowController::stroll() {
         strollDistance(screen->available, frame.width(), frame.x(), desktop.random);
     if (!dx)
         return;
-    state.setStrolling(true);
+    animator.setStrolling(true);
     QPointer<MascotWindowController> self(this);
     hit->startWalk(std::move(frames), *dx, 55, [self] {
         if (!self)
             return;
-        self->state.setStrolling(false);
-        self->hit->setImage(self->state.baseImage());
+        self->animator.setStrolling(false);
+        self->hit->setImage(self->animator.baseImage());
     });
 }
 

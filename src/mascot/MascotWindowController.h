@@ -12,14 +12,15 @@ namespace kiroa {
 class BubbleWindow;
 class ChatBubbleView;
 class FileRevealer;
-struct MascotCharacter;
+class IdleLife;
+class MascotCore;
 class MascotHitView;
-class MascotState;
 class MascotWindow;
 class MotionPreference;
 class PointerSource;
 class RandomSource;
 class ScreenInfo;
+class SpriteAnimator;
 class VoiceInput;
 
 // What the mascot's windows need from the desktop; tests hand in fakes.
@@ -34,9 +35,10 @@ struct MascotDesktop {
 };
 
 // Owns the mascot window with its sprite view and the bubble window with the chat, keeps them
-// in step with the engine, and keeps the bubble above (or, near the top of the screen, below)
-// the mascot and moving with her. It holds the bubble's view state: the engine asks it to open
-// or close the chat and is told whether the chat is open.
+// in step with the core's parts (her sprite, her idle life, the conversation), and keeps the
+// bubble above (or, near the top of the screen, below) the mascot and moving with her. It holds
+// the bubble's view state: idle life asks it to open or close the chat and is told whether the
+// chat is open.
 class MascotWindowController final : public QObject {
     Q_OBJECT
 
@@ -46,9 +48,9 @@ public:
 
     // Builds both windows and places the mascot (at the position of her saved frame, else in the
     // bottom-right corner of the primary screen); shows nothing.
-    // `character` is the one the engine's sprites belong to; the bubble wears its accent colour.
-    MascotWindowController(MascotState& state, const MascotCharacter& character, VoiceInput& voice,
-                           MascotDesktop desktop, QObject* parent = nullptr);
+    // The bubble wears the accent colour of the core's character.
+    MascotWindowController(MascotCore& core, VoiceInput& voice, MascotDesktop desktop,
+                           QObject* parent = nullptr);
     ~MascotWindowController() override;
     Q_DISABLE_COPY_MOVE(MascotWindowController)
 
@@ -77,7 +79,8 @@ private:
     void showOrHideBubble();
     void placeBubble();
 
-    MascotState& state;
+    SpriteAnimator& animator;
+    IdleLife& idleLife;
     MascotDesktop desktop;
     BubbleViewState viewState;
     MascotHitView* hit;

@@ -85,7 +85,7 @@ QWidget* MessageRow::artifactBlock(const QString& path, QColor accent, FileRevea
     row->addWidget(chip, 1);
     auto* reveal = new QToolButton(block);
     reveal->setObjectName(QStringLiteral("revealButton"));
-    reveal->setText(QStringLiteral("Finderで表示"));
+    reveal->setText(QStringLiteral("ファイルマネージャで表示"));
     reveal->setIcon(glyphIcon(Glyph::folder, secondaryText(), 12));
     reveal->setIconSize(QSize(12, 12));
     reveal->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

@@ -15,7 +15,7 @@ QColor rgb(double red, double green, double blue) {
 }  // namespace
 
 QString MascotCharacter::identityPrompt(const QString& name) const {
-    return QStringLiteral("あなたは macOS のデスクトップマスコット「") + name +
+    return QStringLiteral("あなたは Linux のデスクトップマスコット「") + name +
            QStringLiteral("」。\n") + personaBody;
 }
 
@@ -103,8 +103,12 @@ QList<MascotCharacter> MascotCharacter::available(const QString& bundleRoot) {
     return characters;
 }
 
+QString MascotCharacter::personaName(const AppConfig& config) const {
+    return config.personaName.value_or(defaultName);
+}
+
 QString personaNameFor(const AppConfig& config) {
-    return config.personaName.value_or(MascotCharacter::find(config.characterID).defaultName);
+    return MascotCharacter::find(config.characterID).personaName(config);
 }
 
 }  // namespace kiroa

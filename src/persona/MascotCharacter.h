@@ -23,10 +23,13 @@ struct MascotCharacter {
 
     bool operator==(const MascotCharacter&) const = default;
 
-    // "あなたは macOS のデスクトップマスコット「<name>」。", a line feed, then the persona body.
+    // "あなたは Linux のデスクトップマスコット「<name>」。", a line feed, then the persona body.
     QString identityPrompt(const QString& name) const;
     // The identity text plus the instruction to answer in plain spoken Japanese only.
     QString speechPrompt(const QString& name) const;
+
+    // The name she goes by under `config`: its persona name, else this character's default name.
+    QString personaName(const AppConfig& config) const;
 
     static const QList<MascotCharacter>& all();
     static const MascotCharacter& defaultCharacter();

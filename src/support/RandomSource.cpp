@@ -1,6 +1,7 @@
 #include "support/RandomSource.h"
 
 #include <QRandomGenerator>
+#include <QtGlobal>
 
 namespace kiroa {
 namespace {
@@ -18,6 +19,10 @@ public:
 RandomSource& RandomSource::system() {
     static SystemRandom random;
     return random;
+}
+
+std::chrono::milliseconds randomDelay(RandomSource& random, double lowSeconds, double highSeconds) {
+    return std::chrono::milliseconds(qRound64(random.uniform(lowSeconds, highSeconds) * 1000.0));
 }
 
 }  // namespace kiroa

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 namespace kiroa {
 
 // Randomness, injectable so tests choose the outcome.
@@ -14,5 +16,8 @@ public:
     // The process's real source.
     static RandomSource& system();
 };
+
+// A delay drawn between `lowSeconds` and `highSeconds`, to the millisecond.
+std::chrono::milliseconds randomDelay(RandomSource& random, double lowSeconds, double highSeconds);
 
 }  // namespace kiroa

@@ -1,4 +1,5 @@
 #include "app/StatusItem.h"
+#include "update/UpdateCheck.h"
 
 #include "support/FakePlatform.h"
 
@@ -54,6 +55,22 @@ TEST(StatusItem, ArtifactNotificationOpensTheFileWhenClicked) {
 
     notifier.click(posted.userInfo);
     EXPECT_EQ(revealer.opened, QList<QUrl>{QUrl::fromLocalFile(page)});
+}
+
+TEST(StatusItem, UpdateNotificationOpensTheDownloadPageWhenClicked) {
+    test::FakeNotifier notifier;
+    test::FakeFileRevealer revealer;
+    StatusItem item(notifier, revealer);
+    const QUrl page(QStringLiteral("https://gateway.example/kiroa/download"));
+    item.postUpdateNotification({QStringLiteral("1.4.0"), page});
+
+    ASSERT_EQ(notifier.posted.size(), 1);
+    const Notifier::Notification& posted = notifier.posted.first();
+    EXPECT_EQ(posted.title, QStringLiteral("🌸 新しい Kiroa が出たよ！"));
+    EXPECT_EQ(posted.body,
+              QStringLiteral("v1.4.0 をダウンロードできます（メニュー🌸からも開けます）"));
+    notifier.click(posted.userInfo);
+    EXPECT_EQ(revealer.opened, QList<QUrl>{page});
 }
 
 TEST(StatusItem, ShowsWithoutASystemTray) {

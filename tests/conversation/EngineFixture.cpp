@@ -102,32 +102,29 @@ EngineTest::~EngineTest() = default;
 
 MascotCore& EngineTest::core() {
     if (!built) {
-        built =
-            std::make_unique<MascotCore>(MascotCharacter::defaultCharacter(), config, home.paths(),
-                                         MascotCoreOptions{
-                                             .bundleRoot = spriteRoot,
-                                             .clock = &clock,
-                                             .random = &random,
-                                             .spriteRandom = &spriteRandom,
-                                             .personaRandom = &personaRandom,
-                                             .scheduler = &scheduler,
-                                             .pointer = &pointer,
-                                         });
+        built = std::make_unique<MascotCore>(character, config, home.paths(),
+                                             MascotCoreOptions{
+                                                 .bundleRoot = spriteRoot,
+                                                 .clock = &clock,
+                                                 .random = &random,
+                                                 .spriteRandom = &spriteRandom,
+                                                 .personaRandom = &personaRandom,
+                                                 .scheduler = &scheduler,
+                                                 .pointer = &pointer,
+                                             });
         // Stands in for the window that shows the chat: it opens and closes as asked.
-        MascotState& state = built->engine();
-        QObject::connect(&state, &MascotState::chatOpenRequested, &state,
-                         &MascotState::setChatOpen);
+        IdleLife& idle = built->idleLife();
+        QObject::connect(&idle, &IdleLife::chatOpenRequested, &idle, &IdleLife::setChatOpen);
     }
     return *built;
 }
 
 void EngineTest::sendAndWait(const QString& text) {
-    MascotState& mascot = engine();
     bool ended = false;
-    const QMetaObject::Connection connection =
-        QObject::connect(&mascot, &MascotState::turnEnded, &mascot, [&ended] { ended = true; });
-    mascot.send(text);
-    if (mascot.turnRunning()) {
+    const QMetaObject::Connection connection = QObject::connect(
+        &conversation(), &Conversation::turnEnded, &conversation(), [&ended] { ended = true; });
+    conversation().send(text);
+    if (conversation().turnRunning()) {
         EXPECT_TRUE(waitUntil([&ended] { return ended; }, std::chrono::seconds(20)));
     }
     QObject::disconnect(connection);

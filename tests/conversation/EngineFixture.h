@@ -1,12 +1,14 @@
 #pragma once
 
 #include "config/AppConfig.h"
+#include "conversation/Conversation.h"
+#include "conversation/IdleLife.h"
 #include "conversation/MascotCore.h"
-#include "conversation/MascotState.h"
 #include "history/ChatLogStore.h"
 #include "persona/PersonaStore.h"
 #include "persona/SleepManager.h"
 #include "sprites/ExpressionStore.h"
+#include "sprites/SpriteAnimator.h"
 #include "support/FakeClock.h"
 #include "support/FakeRandom.h"
 #include "support/FakeScheduler.h"
@@ -51,16 +53,18 @@ QJsonArray messagesOf(const RecordedRequest& request);
 // A conversation of `count` messages alternating user and assistant, starting with the user.
 ChatSession sessionOf(int count, const QDateTime& start);
 
-// The engine with its stores in a temporary home, talking to a scripted gateway, with time,
-// chance, timers and the pointer in the test's hands. The core is built on first use, from
-// `config` and `spriteRoot` as they are then.
+// The engine's parts with their stores in a temporary home, talking to a scripted gateway, with
+// time, chance, timers and the pointer in the test's hands. The core is built on first use, from
+// `character`, `config` and `spriteRoot` as they are then.
 class EngineTest : public ::testing::Test {
 protected:
     EngineTest();
     ~EngineTest() override;
 
     MascotCore& core();
-    MascotState& engine() { return core().engine(); }
+    Conversation& conversation() { return core().conversation(); }
+    SpriteAnimator& animator() { return core().animator(); }
+    IdleLife& idleLife() { return core().idleLife(); }
     ExpressionStore& sprites() { return core().sprites(); }
     ChatLogStore& logStore() { return core().logStore(); }
     PersonaStore& personaStore() { return core().personaStore(); }
@@ -79,6 +83,7 @@ protected:
     FakeRandom personaRandom;
     FakeScheduler scheduler{clock};
     FakePointer pointer;
+    MascotCharacter character = MascotCharacter::defaultCharacter();
     AppConfig config;
     QString spriteRoot = bundle.path();
 

@@ -49,8 +49,8 @@ TEST(MascotCore, BuildsTheEngineOnTheGivenCharactersSpritesAndTheStoresInTheHome
         const std::optional<QImage> sprite = core.sprites().image(1);
         ASSERT_TRUE(sprite);
         EXPECT_EQ(sprite->pixelColor(0, 0).blue(), c.blueOfSprite1);
-        EXPECT_EQ(&core.engine().store(), &core.sprites());
-        EXPECT_EQ(core.engine().config().personaPrompt, config.personaPrompt);
+        EXPECT_EQ(&core.animator().store(), &core.sprites());
+        EXPECT_EQ(core.conversation().config().personaPrompt, config.personaPrompt);
         EXPECT_EQ(core.logStore().dir(), home.path(QStringLiteral(".config/kiroa/chatlogs")));
     }
 }

@@ -9,34 +9,29 @@ protected:
     void postponeTimers() { random.queueFractions({0.99, 0.99, 0.99}); }
 
     // A first idle tick that notes the pointer where it is now.
-    MascotState& settled() {
-        MascotState& mascot = engine();
-        mascot.idleTick();
-        return mascot;
-    }
+    void settled() { idleLife().idleTick(); }
 };
 
 TEST_F(MascotIdleTest, EachTimerFiresAtItsDrawnIntervalToTheMillisecond) {
     // Idle 6–14 s, blink 2.6–6.5 s, motion 3.5–7.5 s, drawn in that order at creation.
     random.queueFractions({0.5, 0.0, 0.25});
-    MascotState& mascot = engine();
-    const int pops = mascot.popTick();
+    const int pops = animator().popTick();
 
     scheduler.advance(2599);
-    EXPECT_EQ(spriteOf(mascot.image()), 1);
+    EXPECT_EQ(spriteOf(animator().image()), 1);
     scheduler.advance(1);
-    EXPECT_EQ(spriteOf(mascot.image()), 20);  // eyes closed
+    EXPECT_EQ(spriteOf(animator().image()), 20);  // eyes closed
 
     scheduler.advance(4500 - 2600 - 1);
-    const int beforeMotion = spriteOf(mascot.image());
+    const int beforeMotion = spriteOf(animator().image());
     scheduler.advance(1 + 160);
     EXPECT_NE(beforeMotion, 23);
-    EXPECT_EQ(spriteOf(mascot.image()), 23);
+    EXPECT_EQ(spriteOf(animator().image()), 23);
 
     scheduler.advance(10000 - 4660 - 1);
-    EXPECT_EQ(mascot.popTick(), pops);
+    EXPECT_EQ(animator().popTick(), pops);
     scheduler.advance(1);
-    EXPECT_EQ(mascot.popTick(), pops + 1);
+    EXPECT_EQ(animator().popTick(), pops + 1);
 }
 
 TEST_F(MascotIdleTest, BlinksOnceOrTwiceAndRestoresTheBase) {
@@ -45,28 +40,26 @@ TEST_F(MascotIdleTest, BlinksOnceOrTwiceAndRestoresTheBase) {
         QList<int> frames;  // at 110, 210 and 320 ms after the blink
     } cases[] = {{21, {1, 20, 1}}, {22, {1, 1, 1}}};
     postponeTimers();
-    MascotState& mascot = engine();
     for (const auto& c : cases) {
         random.queueIndices({c.roll});
         random.queueFractions({0.99});
-        mascot.blinkTick();
-        EXPECT_EQ(spriteOf(mascot.image()), 20);
+        animator().blinkTick();
+        EXPECT_EQ(spriteOf(animator().image()), 20);
         QList<int> shown;
         for (int step : {110, 100, 110}) {
             scheduler.advance(step);
-            shown.append(spriteOf(mascot.image()));
+            shown.append(spriteOf(animator().image()));
         }
         EXPECT_EQ(shown, c.frames) << c.roll;
     }
 }
 
 TEST_F(MascotIdleTest, ANewExpressionWinsOverAPendingBlinkRestore) {
-    MascotState& mascot = engine();
     random.queueIndices({0});
-    mascot.blinkTick();
-    mascot.setExpression(QStringLiteral("happy"));
+    animator().blinkTick();
+    animator().setExpression(QStringLiteral("happy"));
     scheduler.advance(400);
-    EXPECT_EQ(spriteOf(mascot.image()), 2);
+    EXPECT_EQ(spriteOf(animator().image()), 2);
 }
 
 TEST_F(MascotIdleTest, MotionPlaysThereAndBackOnceOrTwice) {
@@ -75,16 +68,15 @@ TEST_F(MascotIdleTest, MotionPlaysThereAndBackOnceOrTwice) {
         bool twice;
     } cases[] = {{29, true}, {30, false}};
     postponeTimers();
-    MascotState& mascot = engine();
     const QList<int> once{23, 24, 25, 24, 23, 1};
     for (const auto& c : cases) {
         random.queueIndices({c.roll});
         random.queueFractions({0.99});
-        mascot.motionTick();
+        animator().motionTick();
         QList<int> shown;
         for (int i = 0; i < 12; ++i) {
             scheduler.advance(160);
-            shown.append(spriteOf(mascot.image()));
+            shown.append(spriteOf(animator().image()));
         }
         EXPECT_EQ(shown.mid(0, 6), once) << c.roll;
         EXPECT_EQ(shown.mid(6), c.twice ? once : QList<int>(6, 1)) << c.roll;
@@ -96,55 +88,55 @@ TEST_F(MascotIdleTest, OnlyMovementOfMoreThanEightPointsCountsAsActivity) {
         QPointF moveBy;
         bool greeted;
     } cases[] = {{{8, -8}, true}, {{8.5, 0}, false}, {{0, -8.5}, false}};
-    MascotState& mascot = engine();
     for (const auto& c : cases) {
         // A long way from the last case, so this counts as movement and starts a stillness.
         pointer.at = {pointer.at.x() + 500, 100};
-        mascot.idleTick();
-        const qsizetype before = mascot.messages().size();
+        idleLife().idleTick();
+        const qsizetype before = conversation().messages().size();
         clock.advance(300);
         pointer.at += c.moveBy;
-        mascot.idleTick();
-        EXPECT_EQ(mascot.messages().size() > before, c.greeted) << c.moveBy.x() << c.moveBy.y();
+        idleLife().idleTick();
+        EXPECT_EQ(conversation().messages().size() > before, c.greeted)
+            << c.moveBy.x() << c.moveBy.y();
     }
 }
 
 TEST_F(MascotIdleTest, TheIdleGreetingComesOncePerStillnessAndIsSaved) {
     personaRandom.queueIndices({1});
-    MascotState& mascot = settled();
+    settled();
     clock.advance(299);
-    mascot.idleTick();
-    EXPECT_TRUE(mascot.messages().isEmpty());
+    idleLife().idleTick();
+    EXPECT_TRUE(conversation().messages().isEmpty());
 
     clock.advance(1);
-    mascot.idleTick();
-    ASSERT_EQ(mascot.messages().size(), 1);
+    idleLife().idleTick();
+    ASSERT_EQ(conversation().messages().size(), 1);
     const IdleGreeting greeting = PersonaStore::idleGreetings().at(1);
-    EXPECT_EQ(mascot.lastReply(), greeting.phrase);
-    EXPECT_TRUE(mascot.chatOpen());
-    EXPECT_EQ(mascot.baseSpriteId(), 2);  // "happy"
+    EXPECT_EQ(conversation().lastReply(), greeting.phrase);
+    EXPECT_TRUE(idleLife().chatOpen());
+    EXPECT_EQ(animator().baseSpriteId(), 2);  // "happy"
     EXPECT_EQ(
         storedSession().value(u"messages").toArray().at(0).toObject().value(u"text").toString(),
         greeting.phrase);
 
     clock.advance(600);
-    mascot.idleTick();
-    EXPECT_EQ(mascot.messages().size(), 1);
+    idleLife().idleTick();
+    EXPECT_EQ(conversation().messages().size(), 1);
 
     // Moving the pointer starts a new stillness.
     pointer.at = {300, 300};
-    mascot.idleTick();
+    idleLife().idleTick();
     clock.advance(300);
-    mascot.idleTick();
-    EXPECT_EQ(mascot.messages().size(), 2);
+    idleLife().idleTick();
+    EXPECT_EQ(conversation().messages().size(), 2);
 }
 
 TEST_F(MascotIdleTest, NoIdleGreetingInIslandMode) {
-    MascotState& mascot = settled();
-    mascot.setIdleGreetingEnabled(false);
+    settled();
+    idleLife().setIdleGreetingEnabled(false);
     clock.advance(900);
-    mascot.idleTick();
-    EXPECT_TRUE(mascot.messages().isEmpty());
+    idleLife().idleTick();
+    EXPECT_TRUE(conversation().messages().isEmpty());
 }
 
 TEST_F(MascotIdleTest, StrollsAreRequestedOnlyWithTheBubbleHidden) {
@@ -153,37 +145,37 @@ TEST_F(MascotIdleTest, StrollsAreRequestedOnlyWithTheBubbleHidden) {
         int roll;
         bool requested;
     } cases[] = {{false, 29, true}, {false, 30, false}, {true, 0, false}};
-    MascotState& mascot = settled();
+    settled();
     int requests = 0;
-    QObject::connect(&mascot, &MascotState::strollRequested, [&requests] { ++requests; });
+    QObject::connect(&idleLife(), &IdleLife::strollRequested, [&requests] { ++requests; });
     for (const auto& c : cases) {
         requests = 0;
-        mascot.setChatOpen(c.bubble);
+        idleLife().setChatOpen(c.bubble);
         // The roll is drawn only while the bubble is hidden.
         if (!c.bubble)
             random.queueIndices({c.roll});
-        mascot.idleTick();
+        idleLife().idleTick();
         EXPECT_EQ(requests, c.requested ? 1 : 0) << c.bubble << " " << c.roll;
     }
 }
 
 TEST_F(MascotIdleTest, ARunningStrollKeepsTheCurrentPose) {
-    MascotState& mascot = settled();
-    QObject::connect(&mascot, &MascotState::strollRequested,
-                     [&mascot] { mascot.setStrolling(true); });
-    const int pops = mascot.popTick();
+    settled();
+    QObject::connect(&idleLife(), &IdleLife::strollRequested,
+                     [this] { animator().setStrolling(true); });
+    const int pops = animator().popTick();
     random.queueIndices({0});
-    mascot.idleTick();
-    EXPECT_EQ(mascot.popTick(), pops);
+    idleLife().idleTick();
+    EXPECT_EQ(animator().popTick(), pops);
     // While it walks nothing else happens.
-    mascot.idleTick();
-    EXPECT_EQ(mascot.popTick(), pops);
+    idleLife().idleTick();
+    EXPECT_EQ(animator().popTick(), pops);
 
-    mascot.setStrolling(false);
+    animator().setStrolling(false);
     random.queueIndices({50, 70});
-    mascot.idleTick();
-    EXPECT_EQ(mascot.popTick(), pops + 1);
-    EXPECT_EQ(mascot.baseSpriteId(), 2);  // roll 70: "happy"
+    idleLife().idleTick();
+    EXPECT_EQ(animator().popTick(), pops + 1);
+    EXPECT_EQ(animator().baseSpriteId(), 2);  // roll 70: "happy"
 }
 
 TEST_F(MascotIdleTest, AfterFiveQuietMinutesSheLooksSleepy) {
@@ -192,14 +184,14 @@ TEST_F(MascotIdleTest, AfterFiveQuietMinutesSheLooksSleepy) {
         qint64 sprite;
     } cases[] = {{0, 8}, {1, 7}};
     for (const auto& c : cases) {
-        MascotState& mascot = settled();
-        mascot.setIdleGreetingEnabled(false);
+        settled();
+        idleLife().setIdleGreetingEnabled(false);
         clock.advance(301);
         random.queueIndices({c.roll});
-        mascot.idleTick();
-        EXPECT_EQ(mascot.baseSpriteId(), c.sprite);
-        EXPECT_EQ(mascot.eyeMood(), EyeMood::sleepy);
-        mascot.noteInteraction();
+        idleLife().idleTick();
+        EXPECT_EQ(animator().baseSpriteId(), c.sprite);
+        EXPECT_EQ(animator().eyeMood(), EyeMood::sleepy);
+        idleLife().noteInteraction();
     }
 }
 

@@ -41,14 +41,13 @@ TEST_F(MascotMemoryTest, TheTwelfthUserMessageStartsExactlyOneUpdateEvenWhenTurn
     notes.delay = std::chrono::milliseconds(800);
     queueTwelfthTurn(notes);
     sendAndWait(QStringLiteral("話12"));
-    MascotState& mascot = engine();
-    EXPECT_TRUE(mascot.memoryUpdateInFlight());
-    EXPECT_EQ(mascot.lastMemoryUpdateUserTurns(), 12);
+    EXPECT_TRUE(conversation().memoryUpdateInFlight());
+    EXPECT_EQ(conversation().lastMemoryUpdateUserTurns(), 12);
     ASSERT_TRUE(waitUntil([&] { return memoryRequests().size() == 1; }));
 
     talk(13, 14);
-    EXPECT_TRUE(mascot.memoryUpdateInFlight());
-    ASSERT_TRUE(waitUntil([&] { return !mascot.memoryUpdateInFlight(); }));
+    EXPECT_TRUE(conversation().memoryUpdateInFlight());
+    ASSERT_TRUE(waitUntil([&] { return !conversation().memoryUpdateInFlight(); }));
 
     const QList<RecordedRequest> requests = memoryRequests();
     ASSERT_EQ(requests.size(), 1);
@@ -60,7 +59,7 @@ TEST_F(MascotMemoryTest, TheTwelfthUserMessageStartsExactlyOneUpdateEvenWhenTurn
     EXPECT_FALSE(requests[0].json->contains(u"tools"));
     EXPECT_EQ(requests[0].json->value(u"model").toString(), QStringLiteral("light"));
     EXPECT_EQ(personaStore().data().memoryNotes, QStringList{QStringLiteral("肉じゃがが好き")});
-    EXPECT_EQ(mascot.lastMemoryUpdateUserTurns(), 12);
+    EXPECT_EQ(conversation().lastMemoryUpdateUserTurns(), 12);
 }
 
 TEST_F(MascotMemoryTest, AFailedUpdateKeepsTheNotesAndWaitsForTwelveMoreMessages) {
@@ -70,7 +69,7 @@ TEST_F(MascotMemoryTest, AFailedUpdateKeepsTheNotesAndWaitsForTwelveMoreMessages
     talk(1, 11);
     queueTwelfthTurn(ScriptedReply::error(503, QStringLiteral("busy")));
     sendAndWait(QStringLiteral("話12"));
-    ASSERT_TRUE(waitUntil([&] { return !engine().memoryUpdateInFlight(); }));
+    ASSERT_TRUE(waitUntil([&] { return !conversation().memoryUpdateInFlight(); }));
 
     EXPECT_EQ(personaStore().data().memoryNotes, QStringList{QStringLiteral("朝型")});
     const QString prompt =
@@ -81,14 +80,13 @@ TEST_F(MascotMemoryTest, AFailedUpdateKeepsTheNotesAndWaitsForTwelveMoreMessages
 }
 
 TEST_F(MascotMemoryTest, AnalysisNeedsFourMessagesAndReadsTheLastTwenty) {
-    MascotState& mascot = engine();
-    mascot.loadSession(sessionOf(3, clock.now()));
-    EXPECT_EQ(runTask(mascot.analyzeConversation()), QString());
+    conversation().loadSession(sessionOf(3, clock.now()));
+    EXPECT_EQ(runTask(conversation().analyzeConversation()), QString());
     EXPECT_TRUE(gateway.requests(chatPath).isEmpty());
 
-    mascot.loadSession(sessionOf(22, clock.now()));
+    conversation().loadSession(sessionOf(22, clock.now()));
     gateway.enqueue(chatPath, ScriptedReply::chatContent(QStringLiteral("丁寧に話す人。")));
-    EXPECT_EQ(runTask(mascot.analyzeConversation()), QStringLiteral("丁寧に話す人。"));
+    EXPECT_EQ(runTask(conversation().analyzeConversation()), QStringLiteral("丁寧に話す人。"));
     const QJsonArray messages = messagesOf(gateway.requests(chatPath).at(0));
     EXPECT_EQ(messages[0].toObject().value(u"content").toString(),
               QStringLiteral("あなたは会話分析アシスタントです。"));
@@ -99,7 +97,7 @@ TEST_F(MascotMemoryTest, AnalysisNeedsFourMessagesAndReadsTheLastTwenty) {
     EXPECT_TRUE(prompt.endsWith(QStringLiteral("キロア: m21")));
 
     gateway.enqueue(chatPath, ScriptedReply::error(500, QStringLiteral("down")));
-    EXPECT_EQ(runTask(mascot.analyzeConversation()), QString());
+    EXPECT_EQ(runTask(conversation().analyzeConversation()), QString());
 }
 
 }  // namespace

@@ -14,21 +14,18 @@ const QString dream = QStringLiteral("雲の上でケーキを焼く夢を見た
 class MascotSleepTest : public EngineTest {
 protected:
     // Half an hour awake with the pointer still: the idle tick offers a nap.
-    MascotState& offered() {
-        MascotState& mascot = engine();
-        mascot.idleTick();
+    void offered() {
+        idleLife().idleTick();
         clock.advance(1800);
-        mascot.idleTick();
-        return mascot;
+        idleLife().idleTick();
     }
 
     // Falls asleep through the offer and waits until the dream has come back.
-    MascotState& asleepWithDream() {
-        MascotState& mascot = offered();
+    void asleepWithDream() {
+        offered();
         gateway.enqueue(chatPath, ScriptedReply::chatContent(dream));
-        mascot.answerQuestion(QStringLiteral("寝てていいよ💤"));
+        conversation().answerQuestion(QStringLiteral("寝てていいよ💤"));
         EXPECT_TRUE(waitUntil([this] { return sleepManager().state().pendingDream.has_value(); }));
-        return mascot;
     }
 
     QStringList storedTexts() const {
@@ -40,39 +37,38 @@ protected:
 };
 
 TEST_F(MascotSleepTest, TheOfferAsksWithTwoChoicesAndIsSaved) {
-    MascotState& mascot = offered();
-    EXPECT_EQ(mascot.lastReply(), offerText);
-    EXPECT_EQ(mascot.pendingQuestion(),
+    offered();
+    EXPECT_EQ(conversation().lastReply(), offerText);
+    EXPECT_EQ(conversation().pendingQuestion(),
               (PendingQuestion{
                   offerText, {QStringLiteral("寝てていいよ💤"), QStringLiteral("もう少しだけ！")}}));
-    EXPECT_TRUE(mascot.chatOpen());
-    EXPECT_EQ(mascot.baseSpriteId(), 7);
-    EXPECT_EQ(mascot.eyeMood(), EyeMood::sleepy);
+    EXPECT_TRUE(idleLife().chatOpen());
+    EXPECT_EQ(animator().baseSpriteId(), 7);
+    EXPECT_EQ(animator().eyeMood(), EyeMood::sleepy);
     EXPECT_TRUE(sleepManager().state().sleepOffered);
     EXPECT_EQ(storedTexts(), QStringList{offerText});
 }
 
 TEST_F(MascotSleepTest, OneMoreMomentKeepsHerAwake) {
-    MascotState& mascot = offered();
-    mascot.send(QStringLiteral("もう少しだけ！"));
-    EXPECT_FALSE(mascot.isSleeping());
-    EXPECT_FALSE(mascot.pendingQuestion());
-    EXPECT_FALSE(mascot.turnRunning());
+    offered();
+    conversation().send(QStringLiteral("もう少しだけ！"));
+    EXPECT_FALSE(idleLife().isSleeping());
+    EXPECT_FALSE(conversation().pendingQuestion());
+    EXPECT_FALSE(conversation().turnRunning());
     EXPECT_TRUE(gateway.requests(chatPath).isEmpty());
     EXPECT_FALSE(sleepManager().state().isSleeping);
 }
 
 TEST_F(MascotSleepTest, FallingAsleepDreamsAndAnalysesSideBySide) {
-    MascotState& mascot = engine();
-    mascot.loadSession(sessionOf(4, clock.now()));
+    conversation().loadSession(sessionOf(4, clock.now()));
     // Both requests are in flight at once, so either may take either reply: the same text for
     // both shows where each one lands.
     gateway.setFallback(chatPath, ScriptedReply::chatContent(dream));
 
-    mascot.putToSleep();
-    EXPECT_TRUE(mascot.isSleeping());
-    EXPECT_EQ(mascot.lastReply(), goodNight);
-    EXPECT_EQ(mascot.eyeMood(), EyeMood::sleepy);
+    idleLife().putToSleep();
+    EXPECT_TRUE(idleLife().isSleeping());
+    EXPECT_EQ(conversation().lastReply(), goodNight);
+    EXPECT_EQ(animator().eyeMood(), EyeMood::sleepy);
     EXPECT_TRUE(sleepManager().state().isSleeping);
     ASSERT_TRUE(waitUntil([this] { return sleepManager().state().pendingDream.has_value(); }));
 
@@ -88,27 +84,27 @@ TEST_F(MascotSleepTest, FallingAsleepDreamsAndAnalysesSideBySide) {
     EXPECT_FALSE(sleepManager().state().isSleeping);
     EXPECT_EQ(sleepManager().state().pendingDream, dream);
     // She sleeps on until woken.
-    EXPECT_TRUE(mascot.isSleeping());
+    EXPECT_TRUE(idleLife().isSleeping());
 
-    mascot.setChatOpen(true);
+    idleLife().setChatOpen(true);
     scheduler.advance(4999);
-    EXPECT_TRUE(mascot.chatOpen());
+    EXPECT_TRUE(idleLife().chatOpen());
     scheduler.advance(1);
-    EXPECT_FALSE(mascot.chatOpen());
+    EXPECT_FALSE(idleLife().chatOpen());
 }
 
 TEST_F(MascotSleepTest, TwoMessagesWhileAsleepGiveSleepTalkThenTheDreamAndAnAnswer) {
-    MascotState& mascot = asleepWithDream();
+    asleepWithDream();
     random.queueIndices({2});
-    mascot.send(QStringLiteral("おーい"));
-    EXPECT_TRUE(mascot.isSleeping());
-    EXPECT_EQ(mascot.lastReply(), QStringLiteral("……ふにゃ……🌙"));
-    EXPECT_TRUE(mascot.chatOpen());
+    conversation().send(QStringLiteral("おーい"));
+    EXPECT_TRUE(idleLife().isSleeping());
+    EXPECT_EQ(conversation().lastReply(), QStringLiteral("……ふにゃ……🌙"));
+    EXPECT_TRUE(idleLife().chatOpen());
 
     gateway.enqueue(chatPath, spokenReply(QStringLiteral("おはよ、どうしたの？")));
     sendAndWait(QStringLiteral("起きて"));
-    EXPECT_FALSE(mascot.isSleeping());
-    EXPECT_EQ(mascot.lastReply(), QStringLiteral("おはよ、どうしたの？"));
+    EXPECT_FALSE(idleLife().isSleeping());
+    EXPECT_EQ(conversation().lastReply(), QStringLiteral("おはよ、どうしたの？"));
 
     const QString morning = QStringLiteral("んっ……おはよう！🌸 夢を見てたよ〜！\n\n") + dream;
     // Every utterance is on disk, in the order she said it.
@@ -121,46 +117,67 @@ TEST_F(MascotSleepTest, TwoMessagesWhileAsleepGiveSleepTalkThenTheDreamAndAnAnsw
     EXPECT_EQ(sent.at(sent.size() - 2).toObject().value(u"content").toString(), morning);
 }
 
-TEST_F(MascotSleepTest, TheDreamIsToldAtTheFirstWakeUpOnly) {
-    MascotState& mascot = asleepWithDream();
-    mascot.wakeUp();
-    EXPECT_EQ(mascot.lastReply(), QStringLiteral("んっ……おはよう！🌸 夢を見てたよ〜！\n\n") + dream);
-    EXPECT_EQ(mascot.baseSpriteId(), 2);
-    EXPECT_TRUE(mascot.chatOpen());
+TEST_F(MascotSleepTest, TheDreamAndTheTurnSpeakAsTheCharacterTheCoreWasBuiltFor) {
+    // The configuration names no known character: only the builder says who she is.
+    const MascotCharacter& lily = MascotCharacter::find(QStringLiteral("lily"));
+    ASSERT_NE(lily, MascotCharacter::defaultCharacter());
+    character = lily;
+    config.characterID = QStringLiteral("nobody");
+    asleepWithDream();
+    const auto systemTextOf = [](const RecordedRequest& request) {
+        return messagesOf(request).at(0).toObject().value(u"content").toString();
+    };
+    EXPECT_EQ(systemTextOf(gateway.requests(chatPath).first()),
+              lily.speechPrompt(lily.defaultName));
 
-    mascot.putToSleep();
-    mascot.wakeUp();
-    EXPECT_EQ(mascot.lastReply(), QStringLiteral("んっ……おはよう！🌸 気持ちよく寝てた〜！"));
+    idleLife().wakeUp();
+    gateway.enqueue(chatPath, spokenReply(QStringLiteral("おはよ")));
+    sendAndWait(QStringLiteral("こんにちは"));
+    EXPECT_TRUE(systemTextOf(gateway.requests(chatPath).last())
+                    .startsWith(lily.identityPrompt(lily.defaultName)));
+}
+
+TEST_F(MascotSleepTest, TheDreamIsToldAtTheFirstWakeUpOnly) {
+    asleepWithDream();
+    idleLife().wakeUp();
+    EXPECT_EQ(conversation().lastReply(),
+              QStringLiteral("んっ……おはよう！🌸 夢を見てたよ〜！\n\n") + dream);
+    EXPECT_EQ(animator().baseSpriteId(), 2);
+    EXPECT_TRUE(idleLife().chatOpen());
+
+    idleLife().putToSleep();
+    idleLife().wakeUp();
+    EXPECT_EQ(conversation().lastReply(), QStringLiteral("んっ……おはよう！🌸 気持ちよく寝てた〜！"));
 }
 
 TEST_F(MascotSleepTest, ASleepingMascotIsShownAsleepAndWakesOnInteraction) {
-    MascotState& mascot = asleepWithDream();
-    mascot.setExpression(QStringLiteral("happy"));
-    mascot.idleTick();
-    EXPECT_EQ(mascot.baseSpriteId(), 8);
-    EXPECT_EQ(mascot.eyeMood(), EyeMood::sleepy);
+    asleepWithDream();
+    animator().setExpression(QStringLiteral("happy"));
+    idleLife().idleTick();
+    EXPECT_EQ(animator().baseSpriteId(), 8);
+    EXPECT_EQ(animator().eyeMood(), EyeMood::sleepy);
 
     scheduler.advance(5000);
-    ASSERT_FALSE(mascot.chatOpen());
+    ASSERT_FALSE(idleLife().chatOpen());
     // The click that wakes her opens the bubble on her good-morning words.
-    mascot.toggleChat();
-    EXPECT_FALSE(mascot.isSleeping());
-    EXPECT_TRUE(mascot.chatOpen());
-    EXPECT_EQ(mascot.lastReply(), QStringLiteral("んっ……おはよう！🌸 夢を見てたよ〜！\n\n") + dream);
+    idleLife().toggleChat();
+    EXPECT_FALSE(idleLife().isSleeping());
+    EXPECT_TRUE(idleLife().chatOpen());
+    EXPECT_EQ(conversation().lastReply(),
+              QStringLiteral("んっ……おはよう！🌸 夢を見てたよ〜！\n\n") + dream);
 }
 
 TEST_F(MascotSleepTest, NoOfferReplacesAQuestionTheModelIsWaitingFor) {
     gateway.enqueue(chatPath, ScriptedReply::toolCall(QStringLiteral("ask"),
                                                       QStringLiteral("ask_user"), QJsonObject()));
-    MascotState& mascot = engine();
-    mascot.idleTick();
-    mascot.send(QStringLiteral("どうしよう"));
-    ASSERT_TRUE(waitUntil([&] { return mascot.pendingQuestion().has_value(); }));
+    idleLife().idleTick();
+    conversation().send(QStringLiteral("どうしよう"));
+    ASSERT_TRUE(waitUntil([&] { return conversation().pendingQuestion().has_value(); }));
     clock.advance(1800);
-    mascot.idleTick();
-    EXPECT_EQ(mascot.pendingQuestion()->text, QStringLiteral("どう進めたらいい？"));
+    idleLife().idleTick();
+    EXPECT_EQ(conversation().pendingQuestion()->text, QStringLiteral("どう進めたらいい？"));
     EXPECT_FALSE(sleepManager().state().sleepOffered);
-    mascot.resetConversation();
+    conversation().resetConversation();
 }
 
 }  // namespace

@@ -35,26 +35,31 @@ protected:
 };
 
 TEST_F(MascotTurnTest, StartsIdleWithEveryPublishedFieldAtItsInitialValue) {
-    MascotState& mascot = engine();
-    EXPECT_EQ(spriteOf(mascot.image()), 1);
-    EXPECT_EQ(mascot.baseSpriteId(), 1);
-    EXPECT_EQ(mascot.popTick(), 1);
-    EXPECT_FALSE(mascot.chatOpen());
-    EXPECT_FALSE(mascot.lastReply());
-    EXPECT_FALSE(mascot.isThinking());
-    EXPECT_TRUE(mascot.messages().isEmpty());
-    EXPECT_EQ(mascot.eyeMood(), EyeMood::normal);
-    EXPECT_FALSE(mascot.pendingQuestion());
-    EXPECT_FALSE(mascot.isSleeping());
-    EXPECT_FALSE(mascot.saveProblem());
-    // The published fields are Qt properties in their documented order.
-    const QMetaObject& meta = MascotState::staticMetaObject;
-    QStringList names;
-    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i)
-        names.append(QString::fromLatin1(meta.property(i).name()));
-    EXPECT_EQ(names.join(u','),
-              QStringLiteral("image,lastReply,isThinking,messages,eyeMood,carrying,activityLog,"
-                             "lastArtifact,pendingQuestion,popTick,isSleeping,saveProblem"));
+    EXPECT_EQ(spriteOf(animator().image()), 1);
+    EXPECT_EQ(animator().baseSpriteId(), 1);
+    EXPECT_EQ(animator().popTick(), 1);
+    EXPECT_FALSE(idleLife().chatOpen());
+    EXPECT_FALSE(conversation().lastReply());
+    EXPECT_FALSE(conversation().isThinking());
+    EXPECT_TRUE(conversation().messages().isEmpty());
+    EXPECT_EQ(animator().eyeMood(), EyeMood::normal);
+    EXPECT_FALSE(conversation().pendingQuestion());
+    EXPECT_FALSE(idleLife().isSleeping());
+    EXPECT_FALSE(conversation().saveProblem());
+    // The published fields are Qt properties of the part that owns them, in their documented
+    // order.
+    const auto propertiesOf = [](const QMetaObject& meta) {
+        QStringList names;
+        for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i)
+            names.append(QString::fromLatin1(meta.property(i).name()));
+        return names.join(u',');
+    };
+    EXPECT_EQ(propertiesOf(Conversation::staticMetaObject),
+              QStringLiteral("lastReply,isThinking,messages,activityLog,lastArtifact,"
+                             "pendingQuestion,saveProblem"));
+    EXPECT_EQ(propertiesOf(SpriteAnimator::staticMetaObject),
+              QStringLiteral("image,eyeMood,carrying,popTick"));
+    EXPECT_EQ(propertiesOf(IdleLife::staticMetaObject), QStringLiteral("isSleeping"));
 }
 
 TEST_F(MascotTurnTest, ATurnSendsThePromptTheToolsAndTheFormatThenShowsTheReply) {
@@ -84,46 +89,43 @@ TEST_F(MascotTurnTest, ATurnSendsThePromptTheToolsAndTheFormatThenShowsTheReply)
     EXPECT_EQ(roleOf(messages[1]), QStringLiteral("user"));
     EXPECT_EQ(contentOf(messages[1]), QStringLiteral("こんにちは"));
 
-    MascotState& mascot = engine();
-    EXPECT_EQ(mascot.lastReply(), QStringLiteral("やっほー！"));
-    EXPECT_FALSE(mascot.isThinking());
-    ASSERT_EQ(mascot.messages().size(), 2);
-    EXPECT_EQ(mascot.messages()[1].role, ChatMessage::Role::assistant);
-    EXPECT_EQ(spriteOf(mascot.image()), 6);
-    EXPECT_EQ(mascot.eyeMood(), EyeMood::happy);
+    EXPECT_EQ(conversation().lastReply(), QStringLiteral("やっほー！"));
+    EXPECT_FALSE(conversation().isThinking());
+    ASSERT_EQ(conversation().messages().size(), 2);
+    EXPECT_EQ(conversation().messages()[1].role, ChatMessage::Role::assistant);
+    EXPECT_EQ(spriteOf(animator().image()), 6);
+    EXPECT_EQ(animator().eyeMood(), EyeMood::happy);
     EXPECT_EQ(sleepManager().state().conversationsSinceLastSleep, 1);
 
     // The wink reverts to the resting pose after exactly 12 seconds.
     scheduler.advance(11999);
-    EXPECT_EQ(mascot.baseSpriteId(), 6);
+    EXPECT_EQ(animator().baseSpriteId(), 6);
     scheduler.advance(1);
-    EXPECT_EQ(mascot.baseSpriteId(), 1);
-    EXPECT_EQ(mascot.eyeMood(), EyeMood::normal);
+    EXPECT_EQ(animator().baseSpriteId(), 1);
+    EXPECT_EQ(animator().eyeMood(), EyeMood::normal);
 }
 
 TEST_F(MascotTurnTest, BlankTextAndASecondSendWhileThinkingAreIgnored) {
-    MascotState& mascot = engine();
-    mascot.send(QStringLiteral(" \n\t "));
-    EXPECT_FALSE(mascot.turnRunning());
-    EXPECT_TRUE(mascot.messages().isEmpty());
+    conversation().send(QStringLiteral(" \n\t "));
+    EXPECT_FALSE(conversation().turnRunning());
+    EXPECT_TRUE(conversation().messages().isEmpty());
 
     ScriptedReply slow = spokenReply(QStringLiteral("ひとつめ"));
     slow.delay = std::chrono::milliseconds(300);
     gateway.enqueue(chatPath, slow);
     gateway.enqueue(chatPath, spokenReply(QStringLiteral("ふたつめ")));
-    mascot.send(QStringLiteral("ひとつめ"));
-    EXPECT_TRUE(mascot.isThinking());
+    conversation().send(QStringLiteral("ひとつめ"));
+    EXPECT_TRUE(conversation().isThinking());
     sendAndWait(QStringLiteral("ふたつめ"));
-    ASSERT_TRUE(waitUntil([&] { return !mascot.turnRunning(); }));
+    ASSERT_TRUE(waitUntil([&] { return !conversation().turnRunning(); }));
 
     EXPECT_EQ(gateway.requests(chatPath).size(), 1);
-    ASSERT_EQ(mascot.messages().size(), 2);
-    EXPECT_EQ(mascot.messages()[0].text, QStringLiteral("ひとつめ"));
+    ASSERT_EQ(conversation().messages().size(), 2);
+    EXPECT_EQ(conversation().messages()[0].text, QStringLiteral("ひとつめ"));
 }
 
 TEST_F(MascotTurnTest, TheRequestHoldsTheSummaryAndExactlyTheLastSixteenMessages) {
-    MascotState& mascot = engine();
-    mascot.loadSession(sessionOf(20, clock.now()));
+    conversation().loadSession(sessionOf(20, clock.now()));
     gateway.enqueue(chatPath, ScriptedReply::chatContent(QStringLiteral("これまでの要約")));
     gateway.enqueue(chatPath, spokenReply(QStringLiteral("うん")));
 
@@ -150,7 +152,7 @@ TEST_F(MascotTurnTest, TheRequestHoldsTheSummaryAndExactlyTheLastSixteenMessages
         EXPECT_EQ(roleOf(turn[2 + i]),
                   (5 + i) % 2 == 0 ? QStringLiteral("user") : QStringLiteral("assistant"));
     }
-    EXPECT_EQ(mascot.contextSummaryCoveredCount(), 5);
+    EXPECT_EQ(conversation().contextSummaryCoveredCount(), 5);
 }
 
 TEST_F(MascotTurnTest, SummaryStartsWithTheSeventeenthMessage) {
@@ -160,30 +162,28 @@ TEST_F(MascotTurnTest, SummaryStartsWithTheSeventeenthMessage) {
         qsizetype covered;
     } cases[] = {{15, 1, 0}, {16, 2, 1}};
     for (const auto& c : cases) {
-        MascotState& mascot = engine();
-        mascot.loadSession(sessionOf(c.stored, clock.now()));
+        conversation().loadSession(sessionOf(c.stored, clock.now()));
         const qsizetype before = gateway.requests(chatPath).size();
         gateway.setFallback(chatPath, spokenReply(QStringLiteral("うん")));
         sendAndWait(QStringLiteral("つぎ"));
         EXPECT_EQ(gateway.requests(chatPath).size() - before, c.requests) << c.stored;
-        EXPECT_EQ(mascot.contextSummaryCoveredCount(), c.covered) << c.stored;
+        EXPECT_EQ(conversation().contextSummaryCoveredCount(), c.covered) << c.stored;
     }
 }
 
 TEST_F(MascotTurnTest, AnEmptySummaryReplyKeepsTheEarlierSummary) {
-    MascotState& mascot = engine();
-    mascot.loadSession(sessionOf(16, clock.now()));
+    conversation().loadSession(sessionOf(16, clock.now()));
     gateway.enqueue(chatPath, ScriptedReply::chatContent(QStringLiteral("最初の要約")));
     gateway.enqueue(chatPath, spokenReply(QStringLiteral("うん")));
     sendAndWait(QStringLiteral("一回目"));
-    ASSERT_EQ(mascot.contextSummary(), QStringLiteral("最初の要約"));
+    ASSERT_EQ(conversation().contextSummary(), QStringLiteral("最初の要約"));
 
     gateway.enqueue(chatPath, ScriptedReply::chatContent(QString()));
     gateway.enqueue(chatPath, spokenReply(QStringLiteral("うん")));
     sendAndWait(QStringLiteral("二回目"));
 
-    EXPECT_EQ(mascot.contextSummary(), QStringLiteral("最初の要約"));
-    EXPECT_EQ(mascot.contextSummaryCoveredCount(), 1);
+    EXPECT_EQ(conversation().contextSummary(), QStringLiteral("最初の要約"));
+    EXPECT_EQ(conversation().contextSummaryCoveredCount(), 1);
     const auto requests = gateway.requests(chatPath);
     ASSERT_EQ(requests.size(), 4);
     EXPECT_EQ(contentOf(messagesOf(requests[3])[1]),
@@ -191,20 +191,19 @@ TEST_F(MascotTurnTest, AnEmptySummaryReplyKeepsTheEarlierSummary) {
 }
 
 TEST_F(MascotTurnTest, ASummaryOfAConversationResetMeanwhileIsNotKept) {
-    MascotState& mascot = engine();
-    mascot.loadSession(sessionOf(16, clock.now()));
+    conversation().loadSession(sessionOf(16, clock.now()));
     ScriptedReply slow = ScriptedReply::chatContent(QStringLiteral("古い会話の要約"));
     slow.delay = std::chrono::milliseconds(300);
     gateway.enqueue(chatPath, slow);
-    mascot.send(QStringLiteral("つぎ"));
+    conversation().send(QStringLiteral("つぎ"));
     ASSERT_TRUE(waitUntil([&] { return gateway.requests(chatPath).size() == 1; }));
-    mascot.resetConversation();
-    ASSERT_TRUE(waitUntil([&] { return !mascot.turnRunning(); }));
+    conversation().resetConversation();
+    ASSERT_TRUE(waitUntil([&] { return !conversation().turnRunning(); }));
     QEventLoop wait;
     QTimer::singleShot(400, &wait, &QEventLoop::quit);
     wait.exec();
-    EXPECT_FALSE(mascot.contextSummary());
-    EXPECT_EQ(mascot.contextSummaryCoveredCount(), 0);
+    EXPECT_FALSE(conversation().contextSummary());
+    EXPECT_EQ(conversation().contextSummaryCoveredCount(), 0);
     EXPECT_EQ(gateway.requests(chatPath).size(), 1);
 }
 
@@ -222,15 +221,14 @@ TEST_F(MascotTurnTest, AModelThatKeepsCallingToolsStopsAfterSixteenRounds) {
     // Each round adds the assistant's call and the tool's answer.
     EXPECT_EQ(messagesOf(requests[15]).size(), 2 + 2 * 15);
 
-    MascotState& mascot = engine();
-    EXPECT_EQ(mascot.lastReply(),
+    EXPECT_EQ(conversation().lastReply(),
               QStringLiteral("うまくまとまらなかったみたい…もう一度かんたんに頼んでくれる？"));
-    EXPECT_EQ(mascot.baseSpriteId(), 5);
-    EXPECT_EQ(mascot.eyeMood(), EyeMood::sad);
+    EXPECT_EQ(animator().baseSpriteId(), 5);
+    EXPECT_EQ(animator().eyeMood(), EyeMood::sad);
     scheduler.advance(7999);
-    EXPECT_EQ(mascot.baseSpriteId(), 5);
+    EXPECT_EQ(animator().baseSpriteId(), 5);
     scheduler.advance(1);
-    EXPECT_EQ(mascot.baseSpriteId(), 1);
+    EXPECT_EQ(animator().baseSpriteId(), 1);
 }
 
 TEST_F(MascotTurnTest, ALongToolResultIsCutToEightThousandCharacters) {
@@ -258,7 +256,7 @@ TEST_F(MascotTurnTest, ALongToolResultIsCutToEightThousandCharacters) {
     EXPECT_EQ(tool.value(u"tool_call_id").toString(), QStringLiteral("call-1"));
     EXPECT_EQ(tool.value(u"content").toString(),
               QString(8000, u'あ') + QStringLiteral("\n…（省略）"));
-    EXPECT_EQ(engine().activityLog(), QStringList{QStringLiteral("📄 読込: long.txt")});
+    EXPECT_EQ(conversation().activityLog(), QStringList{QStringLiteral("📄 読込: long.txt")});
 }
 
 TEST_F(MascotTurnTest, PlainAndEmptyContentStillGiveAReply) {
@@ -269,9 +267,9 @@ TEST_F(MascotTurnTest, PlainAndEmptyContentStillGiveAReply) {
     for (const auto& c : cases) {
         gateway.enqueue(chatPath, ScriptedReply::chatContent(QString::fromUtf8(c.content)));
         sendAndWait(QStringLiteral("ねえ"));
-        EXPECT_EQ(engine().lastReply(), QString::fromUtf8(c.reply));
-        EXPECT_EQ(engine().eyeMood(), EyeMood::happy);
-        EXPECT_EQ(engine().baseSpriteId(), 2);
+        EXPECT_EQ(conversation().lastReply(), QString::fromUtf8(c.reply));
+        EXPECT_EQ(animator().eyeMood(), EyeMood::happy);
+        EXPECT_EQ(animator().baseSpriteId(), 2);
     }
 }
 
@@ -282,18 +280,17 @@ TEST_F(MascotTurnTest, AReplyWithoutTextIsAnEmptyAnswerNotASuccess) {
                                       {{QStringLiteral("role"), QStringLiteral("assistant")},
                                        {QStringLiteral("content"), content}}));
         sendAndWait(QStringLiteral("ねえ"));
-        EXPECT_EQ(engine().lastReply(), QStringLiteral("（API エラー: 空の応答）"));
-        EXPECT_EQ(engine().eyeMood(), EyeMood::sad);
+        EXPECT_EQ(conversation().lastReply(), QStringLiteral("（API エラー: 空の応答）"));
+        EXPECT_EQ(animator().eyeMood(), EyeMood::sad);
     }
 }
 
 TEST_F(MascotTurnTest, AFailedRequestEndsTheTurnWithTheErrorInFullWidthParentheses) {
     gateway.enqueue(chatPath, ScriptedReply::error(500, QStringLiteral("upstream down")));
     sendAndWait(QStringLiteral("ねえ"));
-    MascotState& mascot = engine();
-    EXPECT_EQ(mascot.lastReply(), QStringLiteral("（API エラー: upstream down）"));
-    EXPECT_EQ(mascot.eyeMood(), EyeMood::sad);
-    EXPECT_FALSE(mascot.isThinking());
+    EXPECT_EQ(conversation().lastReply(), QStringLiteral("（API エラー: upstream down）"));
+    EXPECT_EQ(animator().eyeMood(), EyeMood::sad);
+    EXPECT_FALSE(conversation().isThinking());
     // A failed turn still counts as a conversation.
     EXPECT_EQ(sleepManager().state().conversationsSinceLastSleep, 1);
     EXPECT_EQ(storedSession().value(u"messages").toArray().size(), 2);
@@ -304,7 +301,7 @@ TEST_F(MascotTurnTest, WithoutACredentialFromAnUnreadableConfigurationFileTheRep
     config.fileProblem = QStringLiteral("設定ファイルを読み込めませんでした: /home/u/config.json");
     ModelRouter::shared().configure(config);
     sendAndWait(QStringLiteral("ねえ"));
-    EXPECT_EQ(engine().lastReply(),
+    EXPECT_EQ(conversation().lastReply(),
               QStringLiteral("（設定ファイルを読み込めませんでした: /home/u/config.json）"));
     EXPECT_TRUE(gateway.requests(chatPath).isEmpty());
 }
@@ -315,17 +312,16 @@ TEST_F(MascotTurnTest, AConversationThatCannotBeSavedSaysSoUntilASaveSucceeds) {
     home.write(QStringLiteral(".config/kiroa/chatlogs"), "a file in the way");
     gateway.enqueue(chatPath, spokenReply(QStringLiteral("はーい")));
     sendAndWait(QStringLiteral("ねえ"));
-    MascotState& mascot = engine();
-    EXPECT_EQ(mascot.lastReply(), QStringLiteral("はーい"));
+    EXPECT_EQ(conversation().lastReply(), QStringLiteral("はーい"));
     // The file is written in the background; the problem shows once it is known.
-    EXPECT_TRUE(waitUntil([&] { return mascot.saveProblem().has_value(); }));
-    EXPECT_EQ(mascot.saveProblem(),
+    EXPECT_TRUE(waitUntil([&] { return conversation().saveProblem().has_value(); }));
+    EXPECT_EQ(conversation().saveProblem(),
               QStringLiteral("⚠️ 会話を保存できませんでした: ") + folder);
 
     QFile::remove(folder);
     gateway.enqueue(chatPath, spokenReply(QStringLiteral("もう一回")));
     sendAndWait(QStringLiteral("ねえ"));
-    EXPECT_TRUE(waitUntil([&] { return !mascot.saveProblem(); }));
+    EXPECT_TRUE(waitUntil([&] { return !conversation().saveProblem(); }));
     EXPECT_EQ(storedSession().value(u"messages").toArray().size(), 4);
 }
 
@@ -333,21 +329,20 @@ TEST_F(MascotTurnTest, AResetDuringATurnKeepsTheLateReplyOutOfTheNewConversation
     ScriptedReply slow = spokenReply(QStringLiteral("おそい返事"));
     slow.delay = std::chrono::milliseconds(400);
     gateway.enqueue(chatPath, slow);
-    MascotState& mascot = engine();
-    const QUuid first = mascot.sessionID();
-    mascot.send(QStringLiteral("ゆっくり考えて"));
+    const QUuid first = conversation().sessionID();
+    conversation().send(QStringLiteral("ゆっくり考えて"));
     ASSERT_TRUE(waitUntil([&] { return gateway.requests(chatPath).size() == 1; }));
 
-    mascot.resetConversation();
-    EXPECT_NE(mascot.sessionID(), first);
-    EXPECT_FALSE(mascot.isThinking());
-    EXPECT_FALSE(mascot.turnRunning());
+    conversation().resetConversation();
+    EXPECT_NE(conversation().sessionID(), first);
+    EXPECT_FALSE(conversation().isThinking());
+    EXPECT_FALSE(conversation().turnRunning());
     // Let the gateway's reply arrive; nothing may pick it up.
     QEventLoop wait;
     QTimer::singleShot(600, &wait, &QEventLoop::quit);
     wait.exec();
-    EXPECT_TRUE(mascot.messages().isEmpty());
-    EXPECT_FALSE(mascot.lastReply());
+    EXPECT_TRUE(conversation().messages().isEmpty());
+    EXPECT_FALSE(conversation().lastReply());
     EXPECT_EQ(sleepManager().state().conversationsSinceLastSleep, 0);
 
     // The stopped conversation stays in the history, without the late reply.
@@ -362,17 +357,16 @@ TEST_F(MascotTurnTest, StoppingATurnEndsItAsCancelledInTheSameConversation) {
     ScriptedReply slow = spokenReply(QStringLiteral("おそい返事"));
     slow.delay = std::chrono::seconds(5);
     gateway.enqueue(chatPath, slow);
-    MascotState& mascot = engine();
-    const QUuid session = mascot.sessionID();
-    mascot.send(QStringLiteral("ゆっくり考えて"));
+    const QUuid session = conversation().sessionID();
+    conversation().send(QStringLiteral("ゆっくり考えて"));
     ASSERT_TRUE(waitUntil([&] { return gateway.requests(chatPath).size() == 1; }));
 
-    mascot.cancelTurn();
-    ASSERT_TRUE(waitUntil([&] { return !mascot.isThinking(); }, std::chrono::seconds(2)));
-    EXPECT_EQ(mascot.sessionID(), session);
-    EXPECT_EQ(mascot.lastReply(), QStringLiteral("（停止したよ）"));
-    ASSERT_EQ(mascot.messages().size(), 2);
-    EXPECT_EQ(mascot.messages()[0].text, QStringLiteral("ゆっくり考えて"));
+    conversation().cancelTurn();
+    ASSERT_TRUE(waitUntil([&] { return !conversation().isThinking(); }, std::chrono::seconds(2)));
+    EXPECT_EQ(conversation().sessionID(), session);
+    EXPECT_EQ(conversation().lastReply(), QStringLiteral("（停止したよ）"));
+    ASSERT_EQ(conversation().messages().size(), 2);
+    EXPECT_EQ(conversation().messages()[0].text, QStringLiteral("ゆっくり考えて"));
     // A stopped turn is not a conversation of the sleep cycle.
     EXPECT_EQ(sleepManager().state().conversationsSinceLastSleep, 0);
 }
@@ -390,13 +384,13 @@ TEST_F(MascotTurnTest, TheTenthActivityLineLeavesTheLastEight) {
     QStringList expected;
     for (int i = 2; i < 10; ++i)
         expected.append(QStringLiteral("📁 ディレクトリ作成: d%1/").arg(i));
-    EXPECT_EQ(engine().activityLog(), expected);
+    EXPECT_EQ(conversation().activityLog(), expected);
     EXPECT_EQ(messagesOf(gateway.requests(chatPath)[1]).size(), 2 + 1 + 10);
 }
 
 TEST_F(MascotTurnTest, AWrittenFileBecomesTheArtifactOfTheReply) {
     QString announced;
-    QObject::connect(&engine(), &MascotState::artifactReady,
+    QObject::connect(&conversation(), &Conversation::artifactReady,
                      [&announced](const QString& path) { announced = path; });
     gateway.enqueue(
         chatPath,
@@ -407,12 +401,11 @@ TEST_F(MascotTurnTest, AWrittenFileBecomesTheArtifactOfTheReply) {
     gateway.enqueue(chatPath, spokenReply(QStringLiteral("menu.html を作ったよ")));
     sendAndWait(QStringLiteral("メニューを作って"));
 
-    MascotState& mascot = engine();
     const QString path = config.outputDir + QStringLiteral("/menu.html");
-    EXPECT_EQ(mascot.lastArtifact(), path);
+    EXPECT_EQ(conversation().lastArtifact(), path);
     EXPECT_EQ(announced, path);
-    EXPECT_EQ(mascot.messages().last().artifactPath, path);
-    EXPECT_EQ(mascot.activityLog(),
+    EXPECT_EQ(conversation().messages().last().artifactPath, path);
+    EXPECT_EQ(conversation().activityLog(),
               QStringList{QStringLiteral("✍️ 書き出してる: menu.html")});
     // The call without an id is skipped: only one tool message follows the assistant's.
     const QJsonArray second = messagesOf(gateway.requests(chatPath)[1]);
@@ -424,15 +417,14 @@ TEST_F(MascotTurnTest, TheMouthMovesEveryHundredThirtyMillisecondsWhileThinking)
     ScriptedReply slow = spokenReply(QStringLiteral("はい"));
     slow.delay = std::chrono::milliseconds(300);
     gateway.enqueue(chatPath, slow);
-    MascotState& mascot = engine();
-    mascot.send(QStringLiteral("しゃべって"));
-    ASSERT_EQ(mascot.baseSpriteId(), 3);
+    conversation().send(QStringLiteral("しゃべって"));
+    ASSERT_EQ(animator().baseSpriteId(), 3);
     QList<int> shown;
     for (int i = 0; i < 8; ++i) {
         scheduler.advance(129);
-        const int before = spriteOf(mascot.image());
+        const int before = spriteOf(animator().image());
         scheduler.advance(1);
-        shown.append(spriteOf(mascot.image()));
+        shown.append(spriteOf(animator().image()));
         if (i == 0) {
             EXPECT_EQ(before, 3);
         }
@@ -440,16 +432,16 @@ TEST_F(MascotTurnTest, TheMouthMovesEveryHundredThirtyMillisecondsWhileThinking)
     EXPECT_EQ(shown, (QList<int>{3, 21, 22, 21, 3, 3, 3, 3}));
 
     // A carried mascot stops talking until thinking begins again.
-    mascot.carryBegan();
-    EXPECT_EQ(mascot.eyeMood(), EyeMood::surprised);
+    animator().carryBegan();
+    EXPECT_EQ(animator().eyeMood(), EyeMood::surprised);
     scheduler.advance(130);
-    const int held = spriteOf(mascot.image());
+    const int held = spriteOf(animator().image());
     scheduler.advance(1000);
-    EXPECT_EQ(spriteOf(mascot.image()), held);
-    mascot.carryEnded();
-    EXPECT_FALSE(mascot.carrying());
-    EXPECT_EQ(mascot.baseSpriteId(), 1);
-    ASSERT_TRUE(waitUntil([&] { return !mascot.turnRunning(); }));
+    EXPECT_EQ(spriteOf(animator().image()), held);
+    animator().carryEnded();
+    EXPECT_FALSE(animator().carrying());
+    EXPECT_EQ(animator().baseSpriteId(), 1);
+    ASSERT_TRUE(waitUntil([&] { return !conversation().turnRunning(); }));
 }
 
 TEST_F(MascotTurnTest, AskUserShowsTheQuestionAndTheAnswerGoesBackToTheModel) {
@@ -460,68 +452,66 @@ TEST_F(MascotTurnTest, AskUserShowsTheQuestionAndTheAnswerGoesBackToTheModel) {
             {{QStringLiteral("question"), QStringLiteral("何色にする？")},
              {QStringLiteral("options"), QJsonArray{QStringLiteral("赤"), QStringLiteral("青")}}}));
     gateway.enqueue(chatPath, spokenReply(QStringLiteral("赤にしたよ")));
-    MascotState& mascot = engine();
-    mascot.send(QStringLiteral("色を決めて"));
-    ASSERT_TRUE(waitUntil([&] { return mascot.pendingQuestion().has_value(); }));
-    EXPECT_EQ(mascot.pendingQuestion(),
+    conversation().send(QStringLiteral("色を決めて"));
+    ASSERT_TRUE(waitUntil([&] { return conversation().pendingQuestion().has_value(); }));
+    EXPECT_EQ(conversation().pendingQuestion(),
               (PendingQuestion{QStringLiteral("何色にする？"),
                                {QStringLiteral("赤"), QStringLiteral("青")}}));
-    EXPECT_FALSE(mascot.isThinking());
-    EXPECT_TRUE(mascot.chatOpen());
+    EXPECT_FALSE(conversation().isThinking());
+    EXPECT_TRUE(idleLife().chatOpen());
 
     sendAndWait(QStringLiteral(" 赤 "));
-    ASSERT_TRUE(waitUntil([&] { return !mascot.turnRunning(); }));
+    ASSERT_TRUE(waitUntil([&] { return !conversation().turnRunning(); }));
 
-    EXPECT_FALSE(mascot.pendingQuestion());
-    EXPECT_EQ(mascot.lastReply(), QStringLiteral("赤にしたよ"));
+    EXPECT_FALSE(conversation().pendingQuestion());
+    EXPECT_EQ(conversation().lastReply(), QStringLiteral("赤にしたよ"));
     const auto requests = gateway.requests(chatPath);
     ASSERT_EQ(requests.size(), 2);
     EXPECT_EQ(contentOf(messagesOf(requests[1]).last()), QStringLiteral("赤"));
     // The answer is the tool's result, not a message of the conversation.
-    EXPECT_EQ(mascot.messages().size(), 2);
+    EXPECT_EQ(conversation().messages().size(), 2);
 }
 
 TEST_F(MascotTurnTest, AResetWhileTheQuestionWaitsCancelsItAndTheTurn) {
     gateway.enqueue(chatPath, ScriptedReply::toolCall(QStringLiteral("ask"),
                                                       QStringLiteral("ask_user"), QJsonObject()));
-    MascotState& mascot = engine();
-    mascot.send(QStringLiteral("どうしよう"));
-    ASSERT_TRUE(waitUntil([&] { return mascot.pendingQuestion().has_value(); }));
-    EXPECT_EQ(mascot.pendingQuestion()->text, QStringLiteral("どう進めたらいい？"));
+    conversation().send(QStringLiteral("どうしよう"));
+    ASSERT_TRUE(waitUntil([&] { return conversation().pendingQuestion().has_value(); }));
+    EXPECT_EQ(conversation().pendingQuestion()->text, QStringLiteral("どう進めたらいい？"));
 
-    mascot.resetConversation();
+    conversation().resetConversation();
 
-    EXPECT_FALSE(mascot.turnRunning());
-    EXPECT_FALSE(mascot.pendingQuestion());
-    EXPECT_TRUE(mascot.messages().isEmpty());
+    EXPECT_FALSE(conversation().turnRunning());
+    EXPECT_FALSE(conversation().pendingQuestion());
+    EXPECT_TRUE(conversation().messages().isEmpty());
     EXPECT_EQ(gateway.requests(chatPath).size(), 1);
 }
 
 TEST_F(MascotTurnTest, ATurnSupersededWhileItsQuestionWaitsChangesNothingOnScreenOrOnDisk) {
     const ChatSession past = sessionOf(2, clock.now());
-    const std::vector<std::pair<const char*, std::function<void(MascotState&)>>> cases = {
-        {"reset", [](MascotState& mascot) { mascot.resetConversation(); }},
-        {"another session loaded", [&past](MascotState& mascot) { mascot.loadSession(past); }},
+    const std::vector<std::pair<const char*, std::function<void(Conversation&)>>> cases = {
+        {"reset", [](Conversation& conversation) { conversation.resetConversation(); }},
+        {"another session loaded",
+         [&past](Conversation& conversation) { conversation.loadSession(past); }},
     };
-    MascotState& mascot = engine();
     for (const auto& [name, supersede] : cases) {
         SCOPED_TRACE(name);
         gateway.enqueue(chatPath, ScriptedReply::toolCall(QStringLiteral("ask"),
                                                           QStringLiteral("ask_user"), {}));
-        const QUuid asking = mascot.sessionID();
-        mascot.send(QStringLiteral("どうしよう"));
-        ASSERT_TRUE(waitUntil([&] { return mascot.pendingQuestion().has_value(); }));
-        const int pops = mascot.popTick();
+        const QUuid asking = conversation().sessionID();
+        conversation().send(QStringLiteral("どうしよう"));
+        ASSERT_TRUE(waitUntil([&] { return conversation().pendingQuestion().has_value(); }));
+        const int pops = animator().popTick();
         const qsizetype timers = scheduler.pending();
-        const std::optional<QString> reply = mascot.lastReply();
+        const std::optional<QString> reply = conversation().lastReply();
 
-        supersede(mascot);
+        supersede(conversation());
 
-        EXPECT_FALSE(mascot.turnRunning());
+        EXPECT_FALSE(conversation().turnRunning());
         // No expression and no timer to revert it.
-        EXPECT_EQ(mascot.popTick(), pops);
+        EXPECT_EQ(animator().popTick(), pops);
         EXPECT_EQ(scheduler.pending(), timers);
-        EXPECT_NE(mascot.lastReply(), QStringLiteral("（停止したよ）"));
+        EXPECT_NE(conversation().lastReply(), QStringLiteral("（停止したよ）"));
         // The abandoned conversation keeps only what the user said.
         logStore().reload();
         const auto stored =
@@ -533,7 +523,7 @@ TEST_F(MascotTurnTest, ATurnSupersededWhileItsQuestionWaitsChangesNothingOnScree
             texts.append(message.text);
         EXPECT_EQ(texts.join(u'|').toStdString(), "どうしよう");
     }
-    EXPECT_EQ(mascot.messages(), past.messages);
+    EXPECT_EQ(conversation().messages(), past.messages);
     EXPECT_EQ(gateway.requests(chatPath).size(), 2);
 }
 
@@ -541,51 +531,47 @@ TEST_F(MascotTurnTest, TheUsersMessageIsSavedBeforeTheReplyArrives) {
     ScriptedReply slow = spokenReply(QStringLiteral("ゆっくり返すね"));
     slow.delay = std::chrono::milliseconds(300);
     gateway.enqueue(chatPath, slow);
-    MascotState& mascot = engine();
-    mascot.send(QStringLiteral("大事なメモ"));
-    ASSERT_TRUE(mascot.turnRunning());
+    conversation().send(QStringLiteral("大事なメモ"));
+    ASSERT_TRUE(conversation().turnRunning());
 
     const QJsonArray early = storedSession().value(u"messages").toArray();
     ASSERT_EQ(early.size(), 1);
     EXPECT_EQ(early[0].toObject().value(u"text").toString(), QStringLiteral("大事なメモ"));
 
-    ASSERT_TRUE(waitUntil([&] { return !mascot.turnRunning(); }));
+    ASSERT_TRUE(waitUntil([&] { return !conversation().turnRunning(); }));
     EXPECT_EQ(storedSession().value(u"messages").toArray().size(), 2);
 }
 
 TEST_F(MascotTurnTest, ACancelledQuestionAnswersTheAskerWithTheCancelNotice) {
-    MascotState& mascot = engine();
-    QCoro::Task<QString> asking = mascot.askUser(QStringLiteral("どっち？"), {});
-    EXPECT_TRUE(mascot.pendingQuestion().has_value());
-    mascot.cancelQuestion();
+    QCoro::Task<QString> asking = conversation().askUser(QStringLiteral("どっち？"), {});
+    EXPECT_TRUE(conversation().pendingQuestion().has_value());
+    conversation().cancelQuestion();
     EXPECT_EQ(runTask(std::move(asking)), QStringLiteral("（キャンセルされました）"));
-    EXPECT_FALSE(mascot.pendingQuestion());
+    EXPECT_FALSE(conversation().pendingQuestion());
 }
 
 TEST_F(MascotTurnTest, ToggleBubbleGreetsOnlyWhenThereIsNothingToShow) {
     postponeIdleTick();
-    MascotState& mascot = engine();
-    mascot.toggleChat();
-    EXPECT_TRUE(mascot.chatOpen());
-    EXPECT_EQ(mascot.baseSpriteId(), 2);
+    idleLife().toggleChat();
+    EXPECT_TRUE(idleLife().chatOpen());
+    EXPECT_EQ(animator().baseSpriteId(), 2);
     scheduler.advance(5999);
-    EXPECT_EQ(mascot.baseSpriteId(), 2);
+    EXPECT_EQ(animator().baseSpriteId(), 2);
     scheduler.advance(1);
-    EXPECT_EQ(mascot.baseSpriteId(), 1);
-    mascot.toggleChat();
-    EXPECT_FALSE(mascot.chatOpen());
+    EXPECT_EQ(animator().baseSpriteId(), 1);
+    idleLife().toggleChat();
+    EXPECT_FALSE(idleLife().chatOpen());
 }
 
 TEST_F(MascotTurnTest, LoadingASessionRestoresItsReplyArtifactAndMemoryCount) {
     ChatSession past = sessionOf(5, clock.now().addDays(-1));
     past.messages[1].artifactPath = QStringLiteral("/tmp/plan.md");
-    MascotState& mascot = engine();
-    mascot.loadSession(past);
-    EXPECT_EQ(mascot.sessionID(), past.id);
-    EXPECT_EQ(mascot.messages(), past.messages);
-    EXPECT_EQ(mascot.lastReply(), QStringLiteral("m3"));
-    EXPECT_EQ(mascot.lastArtifact(), QStringLiteral("/tmp/plan.md"));
-    EXPECT_EQ(mascot.lastMemoryUpdateUserTurns(), 3);
+    conversation().loadSession(past);
+    EXPECT_EQ(conversation().sessionID(), past.id);
+    EXPECT_EQ(conversation().messages(), past.messages);
+    EXPECT_EQ(conversation().lastReply(), QStringLiteral("m3"));
+    EXPECT_EQ(conversation().lastArtifact(), QStringLiteral("/tmp/plan.md"));
+    EXPECT_EQ(conversation().lastMemoryUpdateUserTurns(), 3);
 
     gateway.enqueue(chatPath, spokenReply(QStringLiteral("続きだね")));
     sendAndWait(QStringLiteral("続けよう"));

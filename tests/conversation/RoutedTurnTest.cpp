@@ -50,7 +50,7 @@ TEST_F(RoutedTurnTest, AChatTurnGoesToTheLocalServerAndItsSearchToTheCloud) {
 
     sendAndWait(u"明日の天気は？"_s);
 
-    EXPECT_EQ(engine().lastReply(), u"明日は晴れだって！"_s);
+    EXPECT_EQ(conversation().lastReply(), u"明日は晴れだって！"_s);
     EXPECT_TRUE(gateway.requests().isEmpty());
     const QList<RecordedRequest> chats = local.requests(chatPath);
     ASSERT_EQ(chats.size(), 2);
@@ -81,7 +81,7 @@ TEST_F(RoutedTurnTest, AServerWithoutCredentialGetsNoAuthorizationHeader) {
 
     sendAndWait(u"こんにちは"_s);
 
-    EXPECT_EQ(engine().lastReply(), u"はーい"_s);
+    EXPECT_EQ(conversation().lastReply(), u"はーい"_s);
     ASSERT_EQ(open.requests(chatPath).size(), 1);
     EXPECT_FALSE(open.requests(chatPath)[0].headers.contains(u"authorization"_s));
 }
@@ -89,16 +89,16 @@ TEST_F(RoutedTurnTest, AServerWithoutCredentialGetsNoAuthorizationHeader) {
 TEST_F(RoutedTurnTest, APlainTextAnswerOfALocalModelStillGivesAReply) {
     local.enqueue(chatPath, ScriptedReply::chatContent(u"スキーマは知らないけど、こんにちは"_s));
     sendAndWait(u"こんにちは"_s);
-    EXPECT_EQ(engine().lastReply(), u"スキーマは知らないけど、こんにちは"_s);
+    EXPECT_EQ(conversation().lastReply(), u"スキーマは知らないけど、こんにちは"_s);
 }
 
 TEST_F(EngineTest, WithNothingToTalkToAMessageGetsTheConnectionHint) {
     ModelRouter::shared().configure(AppConfig{});
-    ASSERT_TRUE(engine().needsConnection());
+    ASSERT_TRUE(conversation().needsConnection());
 
     sendAndWait(u"こんにちは"_s);
 
-    EXPECT_EQ(engine().lastReply(), MascotState::connectionHint());
+    EXPECT_EQ(conversation().lastReply(), Conversation::connectionHint());
     EXPECT_TRUE(gateway.requests().isEmpty());
 }
 

@@ -19,7 +19,7 @@ protected:
     IslandWindowController& island() {
         if (!islandController) {
             islandController = std::make_unique<IslandWindowController>(
-                engine(), core().character(), *voice,
+                core(), *voice,
                 IslandDesktop{.screens = screens, .pointer = pointer, .scheduler = scheduler},
                 motion);
         }

@@ -1,5 +1,5 @@
 #include "app/IslandMode.h"
-#include "conversation/MascotState.h"
+#include "conversation/IdleLife.h"
 #include "island/IslandFixture.h"
 #include "mascot/BubbleViewState.h"
 #include "mascot/ChatBubbleView.h"
@@ -17,7 +17,7 @@ protected:
     IslandMode& mode() {
         if (!islandMode) {
             windows().showMascot();
-            islandMode = std::make_unique<IslandMode>(engine(), windows(), island());
+            islandMode = std::make_unique<IslandMode>(idleLife(), windows(), island());
         }
         return *islandMode;
     }
@@ -36,17 +36,17 @@ TEST_F(IslandModeSwitch, TheIslandTakesTheMascotsPlaceAndGivesItBack) {
     EXPECT_FALSE(bubbleShown());
     EXPECT_TRUE(window().isVisible());
     EXPECT_FALSE(model().expanded());
-    EXPECT_FALSE(engine().idleGreetingEnabled()) << "no greetings while she is an island";
+    EXPECT_FALSE(idleLife().idleGreetingEnabled()) << "no greetings while she is an island";
 
     mode().setOn(false);
     EXPECT_TRUE(windows().mascotVisible());
     EXPECT_FALSE(window().isVisible());
-    EXPECT_TRUE(engine().idleGreetingEnabled());
+    EXPECT_TRUE(idleLife().idleGreetingEnabled());
 }
 
 TEST_F(IslandModeSwitch, WhateverWouldOpenTheBubbleOpensTheIslandInstead) {
     mode().setOn(true);
-    engine().toggleChat();  // the engine's own request, as a click or a greeting makes it
+    idleLife().toggleChat();  // the engine's own request, as a click or a greeting makes it
     EXPECT_FALSE(windows().bubbleState().visible());
     EXPECT_FALSE(bubbleShown());
     EXPECT_TRUE(model().expanded());
@@ -61,7 +61,7 @@ TEST_F(IslandModeSwitch, WhateverWouldOpenTheBubbleOpensTheIslandInstead) {
 
     // Out of island mode the bubble opens as ever.
     mode().setOn(false);
-    engine().toggleChat();
+    idleLife().toggleChat();
     EXPECT_TRUE(bubbleShown());
 }
 

@@ -48,7 +48,7 @@ TEST_F(IslandScreenshots, CollapsedInEveryMood) {
           std::pair{u"sleepy"_qs, u"sleepy"_qs}, std::pair{u"surprised"_qs, u"surprised"_qs},
           std::pair{u"thinking"_qs, u"thinking"_qs}, std::pair{u"sad"_qs, u"sad"_qs},
           std::pair{u"love"_qs, u"love"_qs}}) {
-        engine().setExpression(expression);
+        animator().setExpression(expression);
         save(QStringLiteral("island_collapsed_%1.png").arg(file));
     }
 }
@@ -66,11 +66,11 @@ TEST_F(IslandScreenshots, ExpandedWithAReplyWhileThinkingAndWhileRecording) {
     test::ScriptedReply late = test::spokenReply(QStringLiteral("おまたせ"));
     late.delay = std::chrono::seconds(2);
     gateway.enqueue(test::chatPath, late);
-    engine().send(QStringLiteral("考えて"));
-    ASSERT_TRUE(waitUntil([&] { return engine().isThinking(); }));
+    conversation().send(QStringLiteral("考えて"));
+    ASSERT_TRUE(waitUntil([&] { return conversation().isThinking(); }));
     save(QStringLiteral("island_expanded_thinking.png"));
-    engine().cancelTurn();
-    ASSERT_TRUE(waitUntil([&] { return !engine().isThinking(); }));
+    conversation().cancelTurn();
+    ASSERT_TRUE(waitUntil([&] { return !conversation().isThinking(); }));
 
     auto& mic = find<MicButton>(QStringLiteral("islandMic"));
     QTest::mousePress(&mic, Qt::LeftButton);

@@ -47,11 +47,11 @@ TEST_F(IslandView, TheReplyAreaShowsWhatSheIsDoingOrHerLatestReply) {
     test::ScriptedReply late = test::spokenReply(QStringLiteral("おまたせ！"));
     late.delay = std::chrono::milliseconds(600);
     gateway.enqueue(test::chatPath, late);
-    engine().send(QStringLiteral("考えて"));
-    ASSERT_TRUE(waitUntil([&] { return engine().isThinking(); }));
+    conversation().send(QStringLiteral("考えて"));
+    ASSERT_TRUE(waitUntil([&] { return conversation().isThinking(); }));
     EXPECT_EQ(replyPage(), QStringLiteral("thinkingRow"));
     EXPECT_EQ(find<QLabel>(QStringLiteral("thinkingRowText")).text(), QStringLiteral("考え中…"));
-    ASSERT_TRUE(waitUntil([&] { return !engine().isThinking(); }));
+    ASSERT_TRUE(waitUntil([&] { return !conversation().isThinking(); }));
     EXPECT_EQ(replyPage(), QStringLiteral("replyScroll"));
     EXPECT_EQ(find<QLabel>(QStringLiteral("replyText")).text(), QStringLiteral("おまたせ！"));
 
@@ -87,8 +87,9 @@ TEST_F(IslandView, TheReplyAreaShowsWhatSheIsDoingOrHerLatestReply) {
     EXPECT_EQ(replyPage(), QStringLiteral("transcribingRow"));
     EXPECT_EQ(find<QLabel>(QStringLiteral("transcribingRowText")).text(),
               QStringLiteral("聞き取り中…"));
-    ASSERT_TRUE(waitUntil([&] { return engine().lastReply() == QStringLiteral("おはよ！"); }));
-    EXPECT_EQ(engine().messages().value(2).text, QStringLiteral("おはよう"));
+    ASSERT_TRUE(
+        waitUntil([&] { return conversation().lastReply() == QStringLiteral("おはよ！"); }));
+    EXPECT_EQ(conversation().messages().value(2).text, QStringLiteral("おはよう"));
     EXPECT_EQ(find<QLabel>(QStringLiteral("replyText")).text(), QStringLiteral("おはよ！"));
 }
 
@@ -96,11 +97,11 @@ TEST_F(IslandView, ReturnSendsTheTrimmedTextAndClearsTheField) {
     gateway.enqueue(test::chatPath, test::spokenReply(QStringLiteral("やあ")));
     typeAndReturn(QStringLiteral(" \n  "));
     EXPECT_EQ(input().toPlainText(), QStringLiteral(" \n  ")) << "blank text is not sent";
-    EXPECT_TRUE(engine().messages().isEmpty());
+    EXPECT_TRUE(conversation().messages().isEmpty());
 
     typeAndReturn(QStringLiteral("  こんにちは\n"));
     EXPECT_TRUE(input().toPlainText().isEmpty());
-    ASSERT_TRUE(waitUntil([&] { return engine().lastReply() == QStringLiteral("やあ"); }));
+    ASSERT_TRUE(waitUntil([&] { return conversation().lastReply() == QStringLiteral("やあ"); }));
     const QJsonArray sent = test::messagesOf(gateway.requests(test::chatPath).value(0));
     EXPECT_EQ(sent.last().toObject().value(u"content").toString(), QStringLiteral("こんにちは"));
 }
@@ -131,12 +132,12 @@ TEST_F(IslandView, TheStopButtonEndsTheTurn) {
     test::ScriptedReply late = test::spokenReply(QStringLiteral("まだ"));
     late.delay = std::chrono::seconds(5);
     gateway.enqueue(test::chatPath, late);
-    engine().send(QStringLiteral("ゆっくり考えて"));
-    ASSERT_TRUE(waitUntil([&] { return engine().isThinking(); }));
+    conversation().send(QStringLiteral("ゆっくり考えて"));
+    ASSERT_TRUE(waitUntil([&] { return conversation().isThinking(); }));
     auto& stop = find<QAbstractButton>(QStringLiteral("stopButton"));
     EXPECT_EQ(stop.toolTip(), QStringLiteral("処理を停止"));
     stop.click();
-    ASSERT_TRUE(waitUntil([&] { return !engine().isThinking(); }, std::chrono::seconds(2)));
+    ASSERT_TRUE(waitUntil([&] { return !conversation().isThinking(); }, std::chrono::seconds(2)));
 }
 
 TEST_F(IslandView, BothPairsOfEyesWearHerMood) {
@@ -146,7 +147,7 @@ TEST_F(IslandView, BothPairsOfEyesWearHerMood) {
     for (const auto& [expression, mood] :
          {std::pair{u"sad"_qs, EyeMood::sad}, std::pair{u"love"_qs, EyeMood::love},
           std::pair{u"sleepy"_qs, EyeMood::sleepy}}) {
-        engine().setExpression(expression);
+        animator().setExpression(expression);
         EXPECT_EQ(pill.mood(), mood);
         EXPECT_EQ(header.mood(), mood);
     }

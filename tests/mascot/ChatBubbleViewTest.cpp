@@ -24,10 +24,10 @@ using test::MascotViewTest;
 using test::waitUntil;
 
 // Puts a question with two choices and keeps the answer.
-QCoro::Task<> ask(MascotState& state, std::optional<QString>& answer) {
+QCoro::Task<> ask(Conversation& conversation, std::optional<QString>& answer) {
     QString question = QStringLiteral("どっちがいい？");
     QStringList options{QStringLiteral("赤"), QStringLiteral("青")};
-    answer = co_await state.askUser(std::move(question), std::move(options));
+    answer = co_await conversation.askUser(std::move(question), std::move(options));
 }
 
 // Counts the widgets put into the watched containers and those of their widgets deleted.
@@ -66,7 +66,7 @@ class ChatBubble : public MascotViewTest {
 protected:
     ChatBubbleView& bubble() {
         if (!view) {
-            view = std::make_unique<ChatBubbleView>(engine(), viewState, *voice, revealer,
+            view = std::make_unique<ChatBubbleView>(conversation(), viewState, *voice, revealer,
                                                     Qt::magenta);
             view->resize(420, 520);
             view->show();
@@ -120,8 +120,8 @@ protected:
         test::ScriptedReply late = test::spokenReply(QStringLiteral("おまたせ"));
         late.delay = std::chrono::seconds(2);
         gateway.enqueue(test::chatPath, late);
-        engine().send(QStringLiteral("考えて"));
-        ASSERT_TRUE(waitUntil([&] { return engine().activityLog().size() == tools; }));
+        conversation().send(QStringLiteral("考えて"));
+        ASSERT_TRUE(waitUntil([&] { return conversation().activityLog().size() == tools; }));
     }
 
     BubbleViewState viewState;
@@ -133,7 +133,7 @@ TEST_F(ChatBubble, TheGreetingShowsOnlyInAnEmptyQuietConversation) {
 
     startSlowTurn(0);
     EXPECT_TRUE(texts(u"greeting"_qs).isEmpty()) << "not while she thinks";
-    ASSERT_TRUE(waitUntil([&] { return !engine().isThinking(); }));
+    ASSERT_TRUE(waitUntil([&] { return !conversation().isThinking(); }));
     EXPECT_TRUE(texts(u"greeting"_qs).isEmpty()) << "not once there are messages";
     ASSERT_EQ(visible<QLabel>(u"userMessage"_qs).size(), 1);
     EXPECT_TRUE(visible<QLabel>(u"userMessage"_qs)[0]->text().contains(u"考えて"));
@@ -153,7 +153,7 @@ TEST_F(ChatBubble, ATurnWithToolsAddsOneRowPerMessageAndKeepsEveryOtherRow) {
     EXPECT_EQ(texts(u"activityLine"_qs), (QStringList{QStringLiteral("📁 ディレクトリ作成: d1/"),
                                                       QStringLiteral("📁 ディレクトリ作成: d2/"),
                                                       QStringLiteral("📁 ディレクトリ作成: d3/")}));
-    ASSERT_TRUE(waitUntil([&] { return !engine().isThinking(); }));
+    ASSERT_TRUE(waitUntil([&] { return !conversation().isThinking(); }));
     settleDeletions();
 
     EXPECT_EQ(watch.added, 2) << "the user's message and the reply";
@@ -173,16 +173,16 @@ TEST_F(ChatBubble, ATurnWithToolsAddsOneRowPerMessageAndKeepsEveryOtherRow) {
 
 TEST_F(ChatBubble, AnotherConversationReplacesTheRowsAndAResetClearsThem) {
     bubble();
-    engine().loadSession(test::sessionOf(4, clock.now()));
+    conversation().loadSession(test::sessionOf(4, clock.now()));
     settle();
     ChildWatch watch(rowContainers());
-    engine().loadSession(test::sessionOf(3, clock.now()));
+    conversation().loadSession(test::sessionOf(3, clock.now()));
     settle();
     EXPECT_EQ(visible<QLabel>(u"userMessage"_qs).size(), 2);
     EXPECT_EQ(visible<QLabel>(u"assistantMessage"_qs).size(), 1);
     EXPECT_EQ(watch.added, 3);
 
-    engine().resetConversation();
+    conversation().resetConversation();
     settleDeletions();
     EXPECT_EQ(watch.removed, 4 + 3);
     EXPECT_TRUE(visible<QLabel>(u"userMessage"_qs).isEmpty());
@@ -200,7 +200,7 @@ TEST_F(ChatBubble, WhileSheThinksTheInputRestsAndOnlyTheLastThreeActivitiesShow)
     EXPECT_EQ(texts(u"activityLine"_qs), (QStringList{QStringLiteral("📁 ディレクトリ作成: d2/"),
                                                       QStringLiteral("📁 ディレクトリ作成: d3/"),
                                                       QStringLiteral("📁 ディレクトリ作成: d4/")}));
-    ASSERT_TRUE(waitUntil([&] { return !engine().isThinking(); }));
+    ASSERT_TRUE(waitUntil([&] { return !conversation().isThinking(); }));
     EXPECT_TRUE(input().isEnabled());
     EXPECT_TRUE(visible(u"stopButton"_qs).isEmpty());
     EXPECT_EQ(visible(u"micButton"_qs).size(), 1);
@@ -217,7 +217,7 @@ TEST_F(ChatBubble, WithoutActivitiesSheIsThinkingAndTheDotsTakeTurns) {
     const int before = indicator->phase();
     QTest::qWait(450);
     EXPECT_EQ(indicator->phase(), (before + 1) % 3);
-    ASSERT_TRUE(waitUntil([&] { return !engine().isThinking(); }));
+    ASSERT_TRUE(waitUntil([&] { return !conversation().isThinking(); }));
 }
 
 TEST_F(ChatBubble, TypedTextIsSentTrimmedAndBlankTextIsKept) {
@@ -225,13 +225,13 @@ TEST_F(ChatBubble, TypedTextIsSentTrimmedAndBlankTextIsKept) {
     input().setPlainText(QStringLiteral("  \n  "));
     QTest::keyClick(&input(), Qt::Key_Return);
     EXPECT_EQ(input().toPlainText(), QStringLiteral("  \n  ")) << "blank: neither sent nor cleared";
-    EXPECT_TRUE(engine().messages().isEmpty());
+    EXPECT_TRUE(conversation().messages().isEmpty());
 
     gateway.enqueue(test::chatPath, test::spokenReply(QStringLiteral("やあ")));
     input().setPlainText(QStringLiteral("  こんにちは \n"));
     QTest::keyClick(&input(), Qt::Key_Return);
     EXPECT_TRUE(input().toPlainText().isEmpty());
-    ASSERT_TRUE(waitUntil([&] { return !engine().isThinking(); }));
+    ASSERT_TRUE(waitUntil([&] { return !conversation().isThinking(); }));
     const QJsonArray sent = test::messagesOf(gateway.requests(test::chatPath).value(0));
     EXPECT_EQ(sent.last().toObject().value(u"content").toString(), QStringLiteral("こんにちは"));
 }
@@ -240,7 +240,7 @@ TEST_F(ChatBubble, HerQuestionOffersChoicesAndTheInputAnswersIt) {
     bubble();
     EXPECT_EQ(input().placeholderText(), QStringLiteral("話しかける…"));
     std::optional<QString> answer;
-    auto asking = [&] { ask(engine(), answer); };
+    auto asking = [&] { ask(conversation(), answer); };
     asking();
     EXPECT_EQ(texts(u"questionText"_qs), QStringList{QStringLiteral("どっちがいい？")});
     const QList<ChoiceRow*> choices = visible<ChoiceRow>(u"choiceRow"_qs);
@@ -278,7 +278,7 @@ TEST_F(ChatBubble, AFileSheMadeOpensOrIsShownInTheFileManager) {
                                             .date = clock.now(),
                                             .artifactPath = home.path(c.file)});
     }
-    engine().loadSession(session);
+    conversation().loadSession(session);
     const QList<QAbstractButton*> chips = visible<QAbstractButton>(u"artifactChip"_qs);
     ASSERT_EQ(chips.size(), cases.size());
     for (qsizetype i = 0; i < cases.size(); ++i) {
@@ -288,6 +288,8 @@ TEST_F(ChatBubble, AFileSheMadeOpensOrIsShownInTheFileManager) {
     }
     chips[0]->click();
     EXPECT_EQ(revealer.opened, QList<QUrl>{QUrl::fromLocalFile(home.path(cases[0].file))});
+    EXPECT_EQ(visible<QToolButton>(u"revealButton"_qs).value(2)->text(),
+              QStringLiteral("ファイルマネージャで表示"));
     visible<QToolButton>(u"revealButton"_qs).value(2)->click();
     EXPECT_EQ(revealer.revealed, QStringList{home.path(cases[2].file)});
 }
@@ -380,8 +382,8 @@ TEST_F(ChatBubble, RecordingTranscribingAndAFailedHoldShowInTheStatusArea) {
     ASSERT_TRUE(waitUntil([&] { return voice->isTranscribing(); }));
     EXPECT_EQ(visible(u"transcribingLine"_qs).size(), 1);
     EXPECT_FALSE(mic->isEnabled()) << "no new hold while the last one is transcribed";
-    ASSERT_TRUE(waitUntil([&] { return engine().messages().size() == 2; }));
-    EXPECT_EQ(engine().messages()[0].text, QStringLiteral("おはよう"));
+    ASSERT_TRUE(waitUntil([&] { return conversation().messages().size() == 2; }));
+    EXPECT_EQ(conversation().messages()[0].text, QStringLiteral("おはよう"));
 }
 
 }  // namespace

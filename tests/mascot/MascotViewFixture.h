@@ -31,7 +31,7 @@ protected:
     MascotWindowController& windows() {
         if (!controller) {
             controller =
-                std::make_unique<MascotWindowController>(engine(), core().character(), *voice,
+                std::make_unique<MascotWindowController>(core(), *voice,
                                                          MascotDesktop{.screens = screens,
                                                                        .motion = motion,
                                                                        .pointer = pointer,

@@ -92,7 +92,7 @@ TEST_F(MascotWindows, MoreThanTwoPointsOfDragIsACarryAndLessIsAClick) {
         EXPECT_EQ(pressedAndMoved, c.carries);
         EXPECT_EQ(windows().bubbleState().visible(), !c.carries);
         EXPECT_FALSE(view().carrying());
-        EXPECT_FALSE(engine().carrying());
+        EXPECT_FALSE(animator().carrying());
     }
 }
 
@@ -103,7 +103,7 @@ TEST_F(MascotWindows, CarriedSheHangsFromThePointerAndSwaysWithItsSpeed) {
 
     mouse(view(), QEvent::MouseButtonPress, centre());
     mouse(view(), QEvent::MouseMove, centre() + QPointF(0, -5));
-    EXPECT_TRUE(engine().carrying());
+    EXPECT_TRUE(animator().carrying());
     EXPECT_EQ(test::spriteOf(view().image()), 9) << "the held sprite";
     EXPECT_TRUE(view().motionRunning());
 
@@ -119,7 +119,7 @@ TEST_F(MascotWindows, CarriedSheHangsFromThePointerAndSwaysWithItsSpeed) {
     EXPECT_NE(view().swayAngle(), 0);
 
     mouse(view(), QEvent::MouseButtonRelease, pointer.at);
-    EXPECT_FALSE(engine().carrying());
+    EXPECT_FALSE(animator().carrying());
     EXPECT_EQ(view().swayAngle(), 0);
     EXPECT_EQ(test::spriteOf(view().image()), 1) << "back on her feet";
     EXPECT_FALSE(windows().bubbleState().visible()) << "a carry is no click";
@@ -138,7 +138,7 @@ TEST_F(MascotWindows, TheMotionTimerRunsOnlyWhileSomethingMoves) {
     EXPECT_FALSE(view().motionRunning()) << "nothing moves: the timer stops itself";
 
     // An expression change pops her for 0.45 s.
-    engine().setExpression(QStringLiteral("happy"));
+    animator().setExpression(QStringLiteral("happy"));
     settle();
     EXPECT_TRUE(view().motionRunning());
     double t = 1.0;
@@ -174,7 +174,7 @@ TEST_F(MascotWindows, APopAloneTicksAtHalfTheDisplayRateAndMovingTheWindowAtTheF
 
     view().startPop();
     strollRandom.queueFractions({0.0});
-    emit engine().strollRequested();
+    emit idleLife().strollRequested();
     ASSERT_TRUE(view().walking());
     EXPECT_EQ(view().motionInterval(), std::chrono::milliseconds(16)) << "a walk during a pop";
 }
@@ -206,8 +206,8 @@ TEST_F(MascotWindows, TheSameSpriteAgainDoesNotRepaintHer) {
 TEST_F(MascotWindows, AStrollWalksHerMirroredToARandomSpotAndEndsTheStroll) {
     windows().showMascot();
     strollRandom.queueFractions({0.0});  // the leftmost spot, 12 points from the edge
-    emit engine().strollRequested();
-    EXPECT_TRUE(engine().strolling());
+    emit idleLife().strollRequested();
+    EXPECT_TRUE(animator().strolling());
     EXPECT_TRUE(view().walking());
     EXPECT_TRUE(view().mirrored()) << "walking left";
     EXPECT_EQ(test::spriteOf(view().image()), 23);
@@ -220,7 +220,7 @@ TEST_F(MascotWindows, AStrollWalksHerMirroredToARandomSpotAndEndsTheStroll) {
             shown.append(test::spriteOf(view().image()));
     }
     EXPECT_FALSE(view().walking());
-    EXPECT_FALSE(engine().strolling());
+    EXPECT_FALSE(animator().strolling());
     EXPECT_FALSE(view().mirrored());
     EXPECT_EQ(mascot().pos(), QPoint(12, bottomRight.y()));
     EXPECT_EQ(savedFrame(), mascot().geometry());
@@ -246,9 +246,9 @@ TEST_F(MascotWindows, NoStrollWithTheBubbleOpenWithReducedMotionOrWhileHidden) {
         windows().setMascotHidden(c.hidden);
         settle();
         strollRandom.queueFractions({0.0});
-        emit engine().strollRequested();
+        emit idleLife().strollRequested();
         EXPECT_FALSE(view().walking());
-        EXPECT_FALSE(engine().strolling());
+        EXPECT_FALSE(animator().strolling());
         EXPECT_EQ(mascot().pos(), bottomRight);
     }
 }
@@ -296,11 +296,11 @@ TEST_F(MascotWindows, TheEngineAndTheBubbleAgreeWhetherTheChatIsOpen) {
         bool open;
     };
     const std::vector<Step> steps{
-        {"her click asks to open", [&] { engine().toggleChat(); }, true},
+        {"her click asks to open", [&] { idleLife().toggleChat(); }, true},
         {"the bubble closes itself", [&] { windows().bubbleState().setVisible(false); }, false},
         {"the shell opens the chat", [&] { windows().bubbleState().setVisible(true); }, true},
-        {"the engine asks to close", [&] { emit engine().chatOpenRequested(false); }, false},
-        {"the engine asks to open", [&] { emit engine().chatOpenRequested(true); }, true},
+        {"the engine asks to close", [&] { emit idleLife().chatOpenRequested(false); }, false},
+        {"the engine asks to open", [&] { emit idleLife().chatOpenRequested(true); }, true},
         {"hiding her closes it", [&] { windows().setMascotHidden(true); }, false},
     };
     for (const Step& step : steps) {
@@ -308,7 +308,7 @@ TEST_F(MascotWindows, TheEngineAndTheBubbleAgreeWhetherTheChatIsOpen) {
         step.act();
         settle();
         EXPECT_EQ(windows().bubbleState().visible(), step.open);
-        EXPECT_EQ(engine().chatOpen(), step.open);
+        EXPECT_EQ(idleLife().chatOpen(), step.open);
         EXPECT_EQ(windows().bubbleWindow().isVisible(), step.open);
     }
 }

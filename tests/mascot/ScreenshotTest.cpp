@@ -73,7 +73,7 @@ protected:
         add(ChatMessage::Role::user, QStringLiteral("ありがとう、見てみるね"));
         add(ChatMessage::Role::assistant,
             QStringLiteral("うん！気になるところがあったら教えてね🌸"));
-        engine().loadSession(session);
+        conversation().loadSession(session);
     }
 
     const QString folder = QStringLiteral(KIROA_SCREENSHOT_DIR);
@@ -100,14 +100,15 @@ TEST_F(Screenshots, MascotStandingAndCarried) {
 TEST_F(Screenshots, FirstRunGreetingOffersTheConnectionsPage) {
     ModelRouter::shared().configure(AppConfig{});
     int opened = 0;
-    QObject::connect(&engine(), &MascotState::openConnectionsRequested, [&opened] { ++opened; });
-    engine().noteRoutingChanged();
+    QObject::connect(&conversation(), &Conversation::openConnectionsRequested,
+                     [&opened] { ++opened; });
+    conversation().noteRoutingChanged();
     windows().showMascot();
     windows().bubbleState().setVisible(true);
     settle();
     auto* greeting = windows().bubbleView().findChild<QLabel*>(QStringLiteral("greeting"));
     ASSERT_NE(greeting, nullptr);
-    EXPECT_EQ(greeting->text(), MascotState::connectionGreeting());
+    EXPECT_EQ(greeting->text(), Conversation::connectionGreeting());
     auto* open =
         windows().bubbleView().findChild<QAbstractButton*>(QStringLiteral("openConnectionsButton"));
     ASSERT_NE(open, nullptr);
@@ -143,19 +144,19 @@ TEST_F(Screenshots, ThinkingWithActivitiesAndAQuestion) {
     test::ScriptedReply late = test::spokenReply(QStringLiteral("おまたせ"));
     late.delay = std::chrono::seconds(3);
     gateway.enqueue(test::chatPath, late);
-    engine().send(QStringLiteral("写真つきのメニューも作れる？"));
-    ASSERT_TRUE(waitUntil([&] { return engine().activityLog().size() == 2; }));
+    conversation().send(QStringLiteral("写真つきのメニューも作れる？"));
+    ASSERT_TRUE(waitUntil([&] { return conversation().activityLog().size() == 2; }));
     saveScene(QStringLiteral("bubble_thinking.png"));
-    engine().resetConversation();
+    conversation().resetConversation();
 
     std::optional<QString> answer;
     QString question = QStringLiteral("どんな雰囲気のカフェにする？");
     QStringList options{QStringLiteral("ナチュラルで落ち着いた感じ"),
                         QStringLiteral("ポップでにぎやか"), QStringLiteral("レトロな喫茶店")};
-    [](MascotState& state, QString text, QStringList choices,
+    [](Conversation& conversation, QString text, QStringList choices,
        std::optional<QString>& out) -> QCoro::Task<> {
-        out = co_await state.askUser(std::move(text), std::move(choices));
-    }(engine(), question, options, answer);
+        out = co_await conversation.askUser(std::move(text), std::move(choices));
+    }(conversation(), question, options, answer);
     saveScene(QStringLiteral("bubble_question.png"));
     // Collapsed, the list keeps the last choices in view; expanded shows the question whole.
     windows().bubbleState().setExpanded(true);
@@ -163,7 +164,7 @@ TEST_F(Screenshots, ThinkingWithActivitiesAndAQuestion) {
     windows().bubbleView().scrollToBottom(false);
     save(windows().bubbleWindow(), QStringLiteral("bubble_question_expanded.png"),
          QColor(96, 118, 140));
-    engine().cancelQuestion();
+    conversation().cancelQuestion();
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ TEST(MascotCharacter, IdentityPromptIsTheNameLineThenTheFourBodyLines) {
     const QString identity = kiro.identityPrompt(QStringLiteral("キロア"));
     const QStringList lines = identity.split(u'\n');
     ASSERT_EQ(lines.size(), 5);
-    EXPECT_EQ(lines[0], QStringLiteral("あなたは macOS のデスクトップマスコット「キロア」。"));
+    EXPECT_EQ(lines[0], QStringLiteral("あなたは Linux のデスクトップマスコット「キロア」。"));
     EXPECT_EQ(lines.mid(1).join(u'\n'), kiro.personaBody);
 
     // The speech form adds exactly one line, with no trailing line feed.

@@ -1,5 +1,5 @@
 // Background requests around turns: the context summary, the memory notes and the analysis.
-#include "conversation/MascotState.h"
+#include "conversation/Conversation.h"
 
 #include "conversation/BackgroundPrompts.h"
 #include "llm/BackgroundChat.h"
@@ -10,44 +10,42 @@
 #include <algorithm>
 
 namespace kiroa {
-namespace {}  // namespace
-
-QCoro::Task<> MascotState::updateSummaryIfNeeded(CancellationTokenPtr token) {
-    const qsizetype count = conversation.size();
+QCoro::Task<> Conversation::updateSummaryIfNeeded(CancellationTokenPtr token) {
+    const qsizetype count = m_messages.size();
     const qsizetype outside = count - maxContextMessages;
-    if (outside < 1 || summaryCovered >= outside)
+    if (outside < 1 || m_contextSummaryCoveredCount >= outside)
         co_return;
-    QPointer<MascotState> self(this);
-    const QUuid summarised = session;
+    QPointer<Conversation> self(this);
+    const QUuid summarised = m_sessionID;
     QJsonArray messages =
-        summaryRequest(transcriptOf(conversation.cbegin(), conversation.cbegin() + outside));
-    OpenAIClient summaryClient = client;
+        summaryRequest(transcriptOf(m_messages.cbegin(), m_messages.cbegin() + outside));
+    OpenAIClient summaryClient = m_client;
     const std::optional<QString> text =
         co_await askLightModel(std::move(summaryClient), std::move(messages), std::move(token));
     // A summary of a conversation that was reset or replaced meanwhile belongs to no one.
-    if (!self || session != summarised || !text || text->isEmpty())
+    if (!self || m_sessionID != summarised || !text || text->isEmpty())
         co_return;
-    summary = *text;
-    summaryCovered = outside;
+    m_contextSummary = *text;
+    m_contextSummaryCoveredCount = outside;
 }
 
-void MascotState::considerMemoryUpdate() {
-    if (memoryInFlight)
+void Conversation::considerMemoryUpdate() {
+    if (m_memoryUpdateInFlight)
         return;
     const qsizetype userTurns = std::count_if(
-        conversation.cbegin(), conversation.cend(),
+        m_messages.cbegin(), m_messages.cend(),
         [](const ChatMessage& message) { return message.role == ChatMessage::Role::user; });
-    if (userTurns - memoryUserTurns < memoryUpdateEvery)
+    if (userTurns - m_lastMemoryUpdateUserTurns < memoryUpdateEvery)
         return;
-    memoryUserTurns = userTurns;
-    memoryInFlight = true;
-    runMemoryUpdate(persona.data().memoryNotes, transcriptOfLast(conversation, 24));
+    m_lastMemoryUpdateUserTurns = userTurns;
+    m_memoryUpdateInFlight = true;
+    runMemoryUpdate(m_personaStore.data().memoryNotes, transcriptOfLast(m_messages, 24));
 }
 
-QCoro::Task<> MascotState::runMemoryUpdate(QStringList existingNotes, QString transcript) {
-    QPointer<MascotState> self(this);
+QCoro::Task<> Conversation::runMemoryUpdate(QStringList existingNotes, QString transcript) {
+    QPointer<Conversation> self(this);
     QJsonArray messages = memoryRequest(existingNotes, transcript);
-    OpenAIClient memoryClient = client;
+    OpenAIClient memoryClient = m_client;
     CancellationTokenPtr noToken;
     const std::optional<QString> text =
         co_await askLightModel(std::move(memoryClient), std::move(messages), std::move(noToken));
@@ -55,15 +53,15 @@ QCoro::Task<> MascotState::runMemoryUpdate(QStringList existingNotes, QString tr
         co_return;
     const QStringList notes = text ? parseMemoryNotes(*text) : QStringList();
     if (!notes.isEmpty())
-        persona.replaceMemoryNotes(notes);
-    memoryInFlight = false;
+        m_personaStore.replaceMemoryNotes(notes);
+    m_memoryUpdateInFlight = false;
 }
 
-QCoro::Task<QString> MascotState::analyzeConversation() {
-    if (conversation.size() < 4)
+QCoro::Task<QString> Conversation::analyzeConversation() {
+    if (m_messages.size() < 4)
         co_return QString();
-    QJsonArray messages = analysisRequest(transcriptOfLast(conversation, 20));
-    OpenAIClient analysisClient = client;
+    QJsonArray messages = analysisRequest(transcriptOfLast(m_messages, 20));
+    OpenAIClient analysisClient = m_client;
     CancellationTokenPtr noToken;
     const std::optional<QString> text =
         co_await askLightModel(std::move(analysisClient), std::move(messages), std::move(noToken));

@@ -1,6 +1,7 @@
 // One conversation turn: the request, the tool rounds, the reply and its aftermath.
-#include "conversation/MascotState.h"
+#include "conversation/Conversation.h"
 
+#include "agent/AgentMessages.h"
 #include "agent/AgentTools.h"
 #include "agent/ToolCalls.h"
 #include "agent/ToolRegistry.h"
@@ -8,9 +9,9 @@
 #include "conversation/ReplyParsing.h"
 #include "conversation/SystemPrompt.h"
 #include "llm/ClientErrors.h"
-#include "persona/MascotCharacter.h"
 #include "persona/PersonaStore.h"
 #include "persona/SleepManager.h"
+#include "sprites/SpriteAnimator.h"
 #include "support/Clock.h"
 #include "support/TextLength.h"
 
@@ -20,10 +21,6 @@
 
 namespace kiroa {
 namespace {
-
-QJsonObject roleMessage(const QString& role, const QString& content) {
-    return QJsonObject{{QStringLiteral("role"), role}, {QStringLiteral("content"), content}};
-}
 
 OpenAIClient::ChatRequest turnRequest(const QJsonArray& messages, ModelRole role) {
     return OpenAIClient::ChatRequest{
@@ -35,18 +32,13 @@ OpenAIClient::ChatRequest turnRequest(const QJsonArray& messages, ModelRole role
     };
 }
 
-bool isCancellation(const ClientError& error) {
-    const auto* transport = dynamic_cast<const TransportError*>(&error);
-    return transport && transport->kind() == TransportError::Kind::cancelled;
-}
-
 }  // namespace
 
-void MascotState::send(const QString& text) {
+void Conversation::send(const QString& text) {
     const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty() || thinking)
+    if (trimmed.isEmpty() || m_thinking)
         return;
-    if (question) {
+    if (m_pendingQuestion) {
         answerQuestion(trimmed);
         return;
     }
@@ -55,23 +47,17 @@ void MascotState::send(const QString& text) {
     runTurn(trimmed);
 }
 
-QCoro::Task<> MascotState::runTurn(QString text) {
-    if (sleeping) {
-        if (++sleepTalkCount == 1) {
-            sleepTalk(text);
-            co_return;
-        }
-        sleepTalkCount = 0;
-        wakeUp();
-    }
-    QPointer<MascotState> self(this);
+QCoro::Task<> Conversation::runTurn(QString text) {
+    if (m_sleepTalk && m_sleepTalk(text))
+        co_return;
+    QPointer<Conversation> self(this);
     CancellationTokenPtr token = makeCancellationToken();
-    turnToken = token;
-    noteInteraction();
+    m_turnToken = token;
+    emit interacted();
     setThinking(true);
-    setActivity({});
+    setActivityLog({});
     setLastArtifact(std::nullopt);
-    setExpression(QStringLiteral("thinking"));
+    m_animator.setExpression(QStringLiteral("thinking"));
     appendMessage(ChatMessage::Role::user, text);
     // What the user typed survives a crash during a long turn.
     persistSession();
@@ -81,18 +67,18 @@ QCoro::Task<> MascotState::runTurn(QString text) {
     if (!self)
         co_return;
     // A reset or a loaded session took the token: the turn was superseded, and its ending,
-    // which may come while the reset runs, belongs to no conversation.
+    // which may come while the reset runs, belongs to no m_messages.
     if (isCurrentTurn(token))
         finishTurn(outcome);
     emit turnEnded();
 }
 
-QCoro::Task<MascotState::TurnOutcome> MascotState::converse(CancellationTokenPtr token) {
+QCoro::Task<Conversation::TurnOutcome> Conversation::converse(CancellationTokenPtr token) {
     static const TurnOutcome cancelled{QStringLiteral("（停止したよ）"), QStringLiteral("neutral"),
                                        true};
     if (needsConnection())
         co_return TurnOutcome{connectionHint(), QStringLiteral("troubled")};
-    QPointer<MascotState> self(this);
+    QPointer<Conversation> self(this);
     std::optional<TurnOutcome> failure;
     try {
         const QString root = toolRoot();
@@ -104,7 +90,7 @@ QCoro::Task<MascotState::TurnOutcome> MascotState::converse(CancellationTokenPtr
         QJsonArray request = requestMessages();
         OpenAIClient::ChatRequest first = turnRequest(request, ModelRole::light);
         CancellationTokenPtr firstToken = token;
-        QJsonObject message = co_await client.chat(std::move(first), std::move(firstToken));
+        QJsonObject message = co_await m_client.chat(std::move(first), std::move(firstToken));
         for (int round = 0;;) {
             if (!self || token->isCancelled())
                 co_return cancelled;
@@ -118,9 +104,9 @@ QCoro::Task<MascotState::TurnOutcome> MascotState::converse(CancellationTokenPtr
                 const SpokenReply spoken = parseModelReply(content.toString());
                 co_return TurnOutcome{spoken.text, spoken.emotion};
             }
-            if (thinking) {
-                setBaseSprite(QStringLiteral("working"));
-                setEyeMood(EyeMood::thinking);
+            if (m_thinking) {
+                m_animator.setBaseSprite(QStringLiteral("working"));
+                m_animator.setEyeMood(EyeMood::thinking);
             }
             const ToolCallsEnd end =
                 co_await runToolCalls(std::move(*calls), toolContext(root, token), toolHooks(token),
@@ -136,7 +122,7 @@ QCoro::Task<MascotState::TurnOutcome> MascotState::converse(CancellationTokenPtr
                 co_return cancelled;
             OpenAIClient::ChatRequest next = turnRequest(request, ModelRole::heavy);
             CancellationTokenPtr nextToken = token;
-            message = co_await client.chat(std::move(next), std::move(nextToken));
+            message = co_await m_client.chat(std::move(next), std::move(nextToken));
         }
     } catch (const ClientError& error) {
         failure =
@@ -148,42 +134,41 @@ QCoro::Task<MascotState::TurnOutcome> MascotState::converse(CancellationTokenPtr
     co_return *failure;
 }
 
-void MascotState::finishTurn(const TurnOutcome& outcome) {
-    appendMessage(ChatMessage::Role::assistant, outcome.reply, artifact);
+void Conversation::finishTurn(const TurnOutcome& outcome) {
+    appendMessage(ChatMessage::Role::assistant, outcome.reply, m_lastArtifact);
     setLastReply(outcome.reply);
     setThinking(false);
-    turnToken.reset();
+    m_turnToken.reset();
     if (!outcome.cancelled)
-        sleepCycle.recordConversation();
-    setExpression(outcome.emotion, outcome.emotion == u"troubled" ? 8 : 12);
+        m_sleepManager.recordConversation();
+    m_animator.setExpression(outcome.emotion, outcome.emotion == u"troubled" ? 8 : 12);
     persistSession();
     if (outcome.cancelled)
         return;
-    if (artifact && QFileInfo(*artifact).isFile())
-        emit artifactReady(*artifact);
+    if (m_lastArtifact && QFileInfo(*m_lastArtifact).isFile())
+        emit artifactReady(*m_lastArtifact);
     considerMemoryUpdate();
 }
 
-QString MascotState::systemPrompt() const {
+QString Conversation::systemPrompt() const {
     return buildSystemPrompt(SystemPromptParts{
-        .identity =
-            MascotCharacter::find(settings.characterID).identityPrompt(personaNameFor(settings)),
-        .now = clock.now(),
-        .personaPrompt = settings.personaPrompt,
-        .personaBlock = persona.promptBlock(),
+        .identity = m_character.identityPrompt(personaName()),
+        .now = m_clock.now(),
+        .personaPrompt = m_config.personaPrompt,
+        .personaBlock = m_personaStore.promptBlock(),
     });
 }
 
-QJsonArray MascotState::requestMessages() const {
-    QJsonArray request{roleMessage(QStringLiteral("system"), systemPrompt())};
-    if (summary && conversation.size() > maxContextMessages) {
-        request.append(roleMessage(QStringLiteral("system"),
-                                   QStringLiteral("これまでの会話の要約:\n") + *summary));
+QJsonArray Conversation::requestMessages() const {
+    QJsonArray request{textMessage(QStringLiteral("system"), systemPrompt())};
+    if (m_contextSummary && m_messages.size() > maxContextMessages) {
+        request.append(textMessage(QStringLiteral("system"),
+                                   QStringLiteral("これまでの会話の要約:\n") + *m_contextSummary));
     }
-    const qsizetype first = std::max<qsizetype>(0, conversation.size() - maxContextMessages);
-    for (qsizetype i = first; i < conversation.size(); ++i) {
-        const ChatMessage& message = conversation.at(i);
-        request.append(roleMessage(message.role == ChatMessage::Role::user
+    const qsizetype first = std::max<qsizetype>(0, m_messages.size() - maxContextMessages);
+    for (qsizetype i = first; i < m_messages.size(); ++i) {
+        const ChatMessage& message = m_messages.at(i);
+        request.append(textMessage(message.role == ChatMessage::Role::user
                                        ? QStringLiteral("user")
                                        : QStringLiteral("assistant"),
                                    message.text));
@@ -191,8 +176,8 @@ QJsonArray MascotState::requestMessages() const {
     return request;
 }
 
-QString MascotState::toolRoot() const {
-    return AgentTools::rootFor(settings.outputDir);
+QString Conversation::toolRoot() const {
+    return AgentTools::rootFor(m_config.outputDir);
 }
 
 }  // namespace kiroa
