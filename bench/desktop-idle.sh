@@ -16,21 +16,12 @@ kiroa=${1:-build-release/src/app/kiroa}
 idle=${2:-60}
 [ -x "$kiroa" ] || { echo "no kiroa executable at $kiroa" >&2; exit 1; }
 
-work=$(mktemp -d)
+source "$(dirname "$0")/private-desktop.sh"
 cleanup() {
   [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
+  stop_private_desktop
 }
 trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$work/display")"
-export HOME="$work/home"
-mkdir -p "$HOME"
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 
 mapped() { xwininfo -name "Kiroa Mascot" 2>/dev/null | grep -q IsViewable; }
 

@@ -2,6 +2,7 @@
 
 #include "agent/WorkspaceAgent.h"
 #include "app/CharacterSwitch.h"
+#include "app/IslandMode.h"
 #include "app/MenuActions.h"
 #include "app/SingleInstance.h"
 #include "app/StatusItem.h"
@@ -13,6 +14,8 @@
 #include "conversation/IdleLife.h"
 #include "conversation/MascotCore.h"
 #include "history/ChatLogStore.h"
+#include "island/IslandView.h"
+#include "island/IslandWindowController.h"
 #include "llm/ModelRouter.h"
 #include "mascot/ChatBubbleView.h"
 #include "mascot/MascotGeometry.h"
@@ -35,11 +38,13 @@
 #include "sprites/SpriteAnimator.h"
 #include "support/PointerSource.h"
 #include "support/RandomSource.h"
+#include "support/Scheduler.h"
 #include "update/UpdateCheck.h"
 #include "voice/VoiceHotkeyBinding.h"
 #include "voice/VoiceInput.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QProcess>
 #include <QScreen>
 #include <QTimer>
@@ -71,6 +76,8 @@ AppShell::~AppShell() {
     voiceHotkey.reset();
     statusItem.reset();
     menuActions.reset();
+    islandMode.reset();
+    island.reset();
     controller.reset();
 }
 
@@ -132,7 +139,14 @@ void AppShell::start(AppConfig fileConfig) {
     // put. Her bubble, which takes the keyboard, stays managed.
     if (runningOnXWayland())
         controller->mascotWindow().setWindowFlag(Qt::X11BypassWindowManagerHint);
-    controller->showMascot();
+    buildIsland();
+    if (qEnvironmentVariableIsSet("KIROA_START_ISLAND")) {
+        // The mascot is never drawn: the rest of the start follows the island at once.
+        islandMode->setOn(true);
+        QTimer::singleShot(0, this, finish);
+    } else {
+        controller->showMascot();
+    }
     keepMascotOnScreen();
 }
 
@@ -186,6 +200,27 @@ void AppShell::keepMascotOnScreen() {
     connect(qApp, &QGuiApplication::screenAdded, this, watch);
     connect(qApp, &QGuiApplication::screenRemoved, this, check, Qt::QueuedConnection);
     connect(qApp, &QGuiApplication::primaryScreenChanged, this, check, Qt::QueuedConnection);
+}
+
+void AppShell::buildIsland() {
+    island =
+        std::make_unique<IslandWindowController>(*core, *voice,
+                                                 IslandDesktop{.screens = *screens,
+                                                               .pointer = PointerSource::system(),
+                                                               .scheduler = Scheduler::system()},
+                                                 *motion);
+    islandMode = std::make_unique<IslandMode>(core->idleLife(), *controller, *island);
+    connect(island.get(), &IslandWindowController::showMenuRequested, this, [this] {
+        if (menuActions)
+            menuActions->panel().showAtPointer(QCursor::pos());
+    });
+    ChatBubbleView& bubble = controller->bubbleView();
+    bubble.setWindowAvailable(WindowButton::island, true);
+    connect(&bubble, &ChatBubbleView::toggleIslandRequested, islandMode.get(), &IslandMode::setOn);
+    connect(islandMode.get(), &IslandMode::changed, this, [this] {
+        if (menuActions)
+            menuActions->setIslandMode(islandMode->isOn());
+    });
 }
 
 QCoro::Task<> AppShell::lookForUpdate() {
@@ -244,6 +279,9 @@ void AppShell::connectWorkroom() {
             &WorkroomWindows::openAgent);
     bubble.setWindowAvailable(WindowButton::history, true);
     bubble.setWindowAvailable(WindowButton::agent, true);
+    connect(island.get(), &IslandWindowController::openAgentRequested, workroom.get(),
+            &WorkroomWindows::openAgent);
+    island->view().setAgentAvailable(true);
 }
 
 void AppShell::applyVoiceHotkey() {
@@ -274,12 +312,14 @@ void AppShell::hotkeyReleased() {
 }
 
 void AppShell::showChat() {
-    if (!controller->mascotVisible())
-        controller->setMascotHidden(false);
-    controller->bubbleState().setVisible(true);
+    islandMode->showChat();
 }
 
 void AppShell::reopen() {
+    if (islandMode && islandMode->isOn()) {
+        islandMode->showChat();
+        return;
+    }
     if (!controller || controller->mascotVisible())
         return;
     controller->setMascotHidden(false);
@@ -289,6 +329,10 @@ void AppShell::reopen() {
 }
 
 void AppShell::toggleMascot() {
+    if (islandMode->isOn()) {
+        islandMode->setOn(false);
+        return;
+    }
     const bool visible = controller->mascotVisible();
     controller->setMascotHidden(visible);
     if (!visible)
@@ -359,7 +403,10 @@ void AppShell::buildMenu() {
     connect(actions, &MenuActions::openHistoryRequested, workroom.get(),
             &WorkroomWindows::openHistory);
     connect(actions, &MenuActions::openAgentRequested, workroom.get(), &WorkroomWindows::openAgent);
-    actions->setAvailable(true, true, false);
+    connect(actions, &MenuActions::toggleIslandRequested, islandMode.get(),
+            [this] { islandMode->setOn(!islandMode->isOn()); });
+    actions->setAvailable(true, true, true);
+    actions->setIslandMode(islandMode->isOn());
     connect(actions, &MenuActions::openUpdateRequested, this, [this] {
         if (availableUpdate)
             revealer->open(availableUpdate->url);

@@ -19,6 +19,8 @@ namespace kiroa {
 class ConnectionsEditor;
 class DialogService;
 class FileRevealer;
+class IslandMode;
+class IslandWindowController;
 class MascotCore;
 class Conversation;
 class MascotWindowController;
@@ -52,7 +54,7 @@ public:
 
     // A second launch of the application: brings the mascot back if she is hidden.
     void reopen();
-    // Shows the mascot and opens the bubble.
+    // Opens the chat: the mascot with her bubble, or in island mode the island.
     void showChat();
     void toggleMascot();
     // Restarts as the chosen character; the current one does nothing.
@@ -66,6 +68,7 @@ public:
     Conversation* conversation() const;
     MascotWindowController* windows() const { return controller.get(); }
     MenuActions* menu() const { return menuActions.get(); }
+    IslandMode* islandSwitch() const { return islandMode.get(); }
 
 private:
     // Builds the engine and her windows from the file's settings and shows her.
@@ -78,10 +81,11 @@ private:
     // Asks the gateway once whether a newer version exists; tells the user when one does.
     QCoro::Task<> lookForUpdate();
     void connectEngine();
-    // The bubble's history and agent buttons open the workroom's windows.
+    // The bubble's and the island's history and agent buttons open the workroom's windows.
     void connectWorkroom();
     // Brings her back onto a screen whenever the screens change.
     void keepMascotOnScreen();
+    void buildIsland();
     void applyVoiceHotkey();
     void buildMenu();
     // The 接続 page for the settings window, over the one editor of the connections.
@@ -100,6 +104,8 @@ private:
     std::unique_ptr<MascotCore> core;
     std::unique_ptr<VoiceInput> voice;
     std::unique_ptr<MascotWindowController> controller;
+    std::unique_ptr<IslandWindowController> island;
+    std::unique_ptr<IslandMode> islandMode;
     std::unique_ptr<WorkspaceAgent> agent;
     std::unique_ptr<WorkroomWindows> workroom;
     std::unique_ptr<VoiceHotkeyBinding> voiceHotkey;

@@ -120,7 +120,8 @@ void MenuActions::run(MenuCommand command) {
     IdleLife& idle = targets.core.idleLife();
     switch (command) {
         case MenuCommand::toggleChat:
-            if (!targets.windows.mascotVisible())
+            // In island mode the chat opens in the island, and the mascot stays away.
+            if (!islandMode && !targets.windows.mascotVisible())
                 targets.windows.setMascotHidden(false);
             idle.toggleChat();
             break;

@@ -89,6 +89,12 @@ QPainterPath strokes(Glyph glyph) {
             polyline(path, {{1.8, 4}, {6, 4}, {7.5, 5.5}, {14.2, 5.5}, {14.2, 13}, {1.8, 13}});
             path.closeSubpath();
             break;
+        case Glyph::figure:
+            // A standing figure: arms out, legs apart; the head is a fill.
+            polyline(path, {{8, 5.6}, {8, 10.2}});
+            polyline(path, {{4, 7.4}, {8, 6.6}, {12, 7.4}});
+            polyline(path, {{5.6, 14.5}, {8, 10.2}, {10.4, 14.5}});
+            break;
         case Glyph::sun:
             path.addEllipse(QRectF(5, 5, 6, 6));
             spokes(path, 8, 4.8, 6.6);
@@ -138,6 +144,9 @@ QPainterPath fills(Glyph glyph) {
             break;
         case Glyph::stop:
             path.addRoundedRect(QRectF(3.5, 3.5, 9, 9), 1.8, 1.8);
+            break;
+        case Glyph::figure:
+            path.addEllipse(QRectF(6.2, 1.2, 3.6, 3.6));
             break;
         case Glyph::ellipsis:
             for (double x : {2.5, 6.8, 11.1})

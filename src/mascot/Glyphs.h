@@ -29,6 +29,7 @@ enum class Glyph {
     chevronDown,
     chevronUp,
     download,
+    figure,
 };
 
 // Paints `glyph` into `box` with strokes and fills in `colour`.

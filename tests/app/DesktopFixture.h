@@ -171,6 +171,14 @@ protected:
                  QString::number(point.y()), QStringLiteral("click"), QString::number(button)});
     }
 
+    // The text of the first session file in the chat log; empty while none is written.
+    QString storedSession() const {
+        const QString sessions = home.path(QStringLiteral(".config/kiroa/chatlogs"));
+        for (const QString& file : QDir(sessions).entryList({QStringLiteral("*.json")}))
+            return QString::fromUtf8(home.read(QStringLiteral(".config/kiroa/chatlogs/") + file));
+        return {};
+    }
+
     test::XvfbServer xvfb;
     test::TempHome home;
     QProcessEnvironment environment;

@@ -107,15 +107,9 @@ TEST_F(Desktop, SheStandsAtTheBottomRightChatsWhenClickedAndStaysWhereSheIsCarri
     EXPECT_GE(distinct, 3) << "the talk animation runs";
 
     // The reply arrives, in the bubble's words and on her face.
-    const QString sessions = home.path(QStringLiteral(".config/kiroa/chatlogs"));
-    auto stored = [&] {
-        for (const QString& file : QDir(sessions).entryList({QStringLiteral("*.json")}))
-            return QString::fromUtf8(home.read(QStringLiteral(".config/kiroa/chatlogs/") + file));
-        return QString();
-    };
-    ASSERT_TRUE(
-        waitUntil([&] { return stored().contains(u"かなしいね"); }, std::chrono::seconds(15)));
-    EXPECT_TRUE(stored().contains(u"hello kiroa"));
+    ASSERT_TRUE(waitUntil([&] { return storedSession().contains(u"かなしいね"); },
+                          std::chrono::seconds(15)));
+    EXPECT_TRUE(storedSession().contains(u"hello kiroa"));
     QThread::msleep(800);  // the pop ends
     const QImage face = capture(mascot);
     const ExpressionStore sprites(MascotCharacter::defaultCharacter());
@@ -472,6 +466,83 @@ TEST_F(Desktop, HerTrayIconTogglesTheMenuPanelWhoseSettingsSaveHerName) {
     EXPECT_EQ(atPointer.left(), std::min(pointer.x(), 1024 - 4 - atPointer.width()));
     xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
     EXPECT_TRUE(menuPanelCloses());
+}
+
+TEST_F(Desktop, InIslandModeHerEyesHangFromTheTopAndTheIslandChats) {
+    ASSERT_FALSE(xvfb.display().isEmpty()) << "Xvfb did not start";
+    startGateway(QJsonObject{{chatPath, QJsonArray{spokenReply(QStringLiteral("やっほー、島から！"),
+                                                               QStringLiteral("happy"), 1200)}}});
+    environment.insert(QStringLiteral("KIROA_START_ISLAND"), QStringLiteral("1"));
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("700")});
+    kiroa = std::make_unique<test::ChildProcess>(QStringLiteral(KIROA_EXECUTABLE), QStringList{},
+                                                 environment);
+    QString island;
+    ASSERT_TRUE(waitUntil([&] {
+        island = windowNamed(QStringLiteral("Kiroa Island"));
+        return !island.isEmpty() && mapped(island);
+    })) << kiroa->errorOutput().toStdString();
+
+    // A 220 × 56 pill touching the top edge of the 1024-point screen, centred; no mascot, and
+    // the keyboard stays where it was.
+    const QRect collapsed(512 - 110, 0, 220, 56);
+    const QRect expanded(512 - 180, 0, 360, 228);
+    ASSERT_TRUE(waitUntil([&] { return geometry(island) == collapsed; }))
+        << geometry(island).x() << "," << geometry(island).y();
+    const QString mascot = windowNamed(QStringLiteral("Kiroa Mascot"));
+    EXPECT_TRUE(mascot.isEmpty() || !mapped(mascot));
+    const QString focus = QStringLiteral("getwindowfocus");
+    EXPECT_NE(run(QStringLiteral("xdotool"), {focus}, environment),
+              QString::number(island.toLongLong()));
+
+    // The pointer on the pill opens it, still without taking the keyboard.
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("512"), QStringLiteral("28")});
+    ASSERT_TRUE(waitUntil([&] { return geometry(island) == expanded; }));
+    EXPECT_NE(run(QStringLiteral("xdotool"), {focus}, environment),
+              QString::number(island.toLongLong()));
+    const QImage beforeReply = capture(island);
+
+    // Away again it closes; back on it, it opens.
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("700")});
+    ASSERT_TRUE(waitUntil([&] { return geometry(island) == collapsed; }));
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("512"), QStringLiteral("28")});
+    ASSERT_TRUE(waitUntil([&] { return geometry(island) == expanded; }));
+
+    // A click in the text field, a message and Return.
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("450"), QStringLiteral("200"),
+             QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(waitUntil([&] {
+        return run(QStringLiteral("xdotool"), {focus}, environment) ==
+               QString::number(island.toLongLong());
+    }));
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+             QStringLiteral("hello island")});
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_TRUE(waitUntil([&] { return !chatRequests().isEmpty(); }));
+    const QJsonArray sent =
+        chatRequests()[0].value(u"json").toObject().value(u"messages").toArray();
+    EXPECT_EQ(sent.last().toObject().value(u"content").toString(), QStringLiteral("hello island"));
+    const QImage thinking = capture(island);
+
+    // The reply shows in the island: its picture changes once more when the session has it.
+    ASSERT_TRUE(
+        waitUntil([&] { return storedSession().contains(u"やっほー"); }, std::chrono::seconds(15)));
+    QThread::msleep(300);
+    const QImage replied = capture(island);
+    EXPECT_EQ(replied.size(), expanded.size());
+    EXPECT_GT(distance(replied, thinking), 0.5) << "the thinking row gives way to the reply";
+    EXPECT_GT(distance(replied, beforeReply), 0.5) << "the hint gives way to the reply";
+
+    // Pointer away while the field holds the keyboard: it stays open; Escape lets go and it
+    // closes.
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("700")});
+    QThread::msleep(600);
+    EXPECT_EQ(geometry(island), expanded);
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(waitUntil([&] { return geometry(island) == collapsed; }));
+
+    // The bubble never appeared.
+    const QString bubble = windowNamed(QStringLiteral("Kiroa Bubble"));
+    EXPECT_TRUE(bubble.isEmpty() || !mapped(bubble));
 }
 
 }  // namespace
