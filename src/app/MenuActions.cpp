@@ -16,6 +16,7 @@
 #include "platform/ScreenInfo.h"
 #include "sprites/SpriteAnimator.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QTimer>
 #include <QUrl>
@@ -25,6 +26,7 @@ namespace kiroa {
 MenuActions::MenuActions(MenuTargets targets, QObject* parent)
     : QObject(parent),
       targets(std::move(targets)),
+      loginStart(this->targets.paths, QCoreApplication::applicationFilePath()),
       controller(std::make_unique<MenuPanelController>(menuModel, this->targets.screens,
                                                        this->targets.character.accent)) {
     QPointer<MenuActions> self(this);
@@ -186,7 +188,8 @@ void MenuActions::openSettings(SettingsTab tab) {
          .persona = targets.persona,
          .dialogs = targets.dialogs,
          .listening = {.label = targets.hotkeyLabel(), .global = targets.globalHotkey},
-         .connectionsPage = targets.connectionsPage ? targets.connectionsPage() : nullptr},
+         .connectionsPage = targets.connectionsPage ? targets.connectionsPage() : nullptr,
+         .loginStart = &loginStart},
         tab);
     settings->setAttribute(Qt::WA_DeleteOnClose);
     if (const std::optional<ScreenGeometry> screen = targets.screens.primaryScreen()) {

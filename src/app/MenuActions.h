@@ -3,6 +3,7 @@
 #include "panels/MenuPanelModel.h"
 #include "panels/MenuPanelView.h"
 #include "panels/SettingsWindow.h"
+#include "platform/LoginStart.h"
 #include "support/AppPaths.h"
 
 #include <QObject>
@@ -93,6 +94,7 @@ private:
     bool asksForMenu(QPoint at, Qt::MouseButton button) const;
 
     MenuTargets targets;
+    LoginStart loginStart;
     MenuPanelModel menuModel;
     std::unique_ptr<MenuPanelController> controller;
     QPointer<SettingsWindow> settings;

@@ -5,7 +5,9 @@
 #include "panels/MenuPanelModel.h"
 #include "panels/SettingsParts.h"
 #include "persona/PersonaStore.h"
+#include "platform/LoginStart.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -52,7 +54,10 @@ SettingsWindow::SettingsWindow(const AppConfig& config, Sources sources, Setting
       edits(SettingsForm::from(config, sources.persona.data())),
       tabs(new QTabBar(this)),
       pages(new QStackedWidget(this)),
-      errorLine(new QLabel(this)) {
+      errorLine(new QLabel(this)),
+      loginStart(sources.loginStart),
+      startsAtLogin(loginStart && loginStart->enabled()),
+      startAtLogin(startsAtLogin) {
     setObjectName(QStringLiteral("settingsWindow"));
     setWindowTitle(QStringLiteral("設定"));
     setFixedSize(windowSize);
@@ -214,6 +219,14 @@ QWidget* SettingsWindow::buildGeneral() {
     restart->setObjectName(QStringLiteral("settingsRestart"));
     connect(restart, &QPushButton::clicked, this, &SettingsWindow::restartRequested);
     layout->addWidget(restart, 0, Qt::AlignLeft);
+    if (loginStart) {
+        layout->addSpacing(8);
+        auto* atLogin = new QCheckBox(QStringLiteral("ログイン時に起動"), page);
+        atLogin->setObjectName(QStringLiteral("settingsStartAtLogin"));
+        atLogin->setChecked(startAtLogin);
+        connect(atLogin, &QCheckBox::toggled, this, [this](bool on) { startAtLogin = on; });
+        layout->addWidget(atLogin);
+    }
     layout->addStretch(1);
     return page;
 }
@@ -325,6 +338,15 @@ void SettingsWindow::save() {
         errorLine->setText(*problem);
         errorLine->show();
         return;
+    }
+    if (loginStart && startAtLogin != startsAtLogin) {
+        if (!loginStart->setEnabled(startAtLogin)) {
+            errorLine->setText(QStringLiteral(
+                "ログイン時の起動を設定できませんでした（自動起動フォルダに書き込めません）"));
+            errorLine->show();
+            return;
+        }
+        startsAtLogin = startAtLogin;
     }
     finished = true;
     emit saved(edits.savedName());

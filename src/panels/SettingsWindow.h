@@ -16,6 +16,7 @@ class QTabBar;
 namespace kiroa {
 
 class DialogService;
+class LoginStart;
 class PersonaStore;
 
 // The tabs of the settings window, in order.
@@ -46,6 +47,9 @@ public:
         HotkeyListening listening;
         // Shown as the 接続 tab when given; the window takes it over.
         QWidget* connectionsPage = nullptr;
+        // The "ログイン時に起動" checkbox of the general tab, when given; it shows whether the
+        // entry exists when the window opens and writes or removes it on 保存.
+        const LoginStart* loginStart = nullptr;
     };
 
     SettingsWindow(const AppConfig& config, Sources sources, SettingsTab tab,
@@ -94,6 +98,10 @@ private:
     QLabel* errorLine;
     QWidget* buttonRow = nullptr;
     QLabel* outputDirLabel = nullptr;
+    const LoginStart* loginStart;
+    // Whether the login entry existed when the window opened, and whether it should after 保存.
+    bool startsAtLogin = false;
+    bool startAtLogin = false;
     bool finished = false;
 };
 

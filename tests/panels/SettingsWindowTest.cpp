@@ -3,6 +3,7 @@
 
 #include "config/AppConfig.h"
 #include "persona/PersonaStore.h"
+#include "platform/LoginStart.h"
 #include "voice/VoiceHotkey.h"
 
 #include "support/FakeClock.h"
@@ -11,6 +12,7 @@
 #include "support/ScriptedDialogService.h"
 #include "support/TempHome.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QJsonDocument>
@@ -61,13 +63,15 @@ protected:
         persona = std::make_unique<PersonaStore>(home.paths(), clock, random);
     }
 
-    std::unique_ptr<SettingsWindow> open(SettingsTab tab = SettingsTab::general) {
+    std::unique_ptr<SettingsWindow> open(SettingsTab tab = SettingsTab::general,
+                                         const LoginStart* loginStart = nullptr) {
         auto window = std::make_unique<SettingsWindow>(
             AppConfig::load(home.paths()),
             SettingsWindow::Sources{.paths = home.paths(),
                                     .persona = *persona,
                                     .dialogs = dialogs,
-                                    .listening = {.label = u"右⌘"_s, .global = true}},
+                                    .listening = {.label = u"右⌘"_s, .global = true},
+                                    .loginStart = loginStart},
             tab);
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -318,7 +322,8 @@ TEST_F(SettingsWindowTest, EveryHotkeyChoiceIsAKeyTheHotkeyKnows) {
 }
 
 TEST_F(SettingsWindowTest, ThePersonaTabShowsNotesAndDreamsReadOnlyAndEachTabIsPictured) {
-    auto window = open(SettingsTab::persona);
+    const LoginStart loginStart(home.paths(), u"/usr/bin/kiroa"_s);
+    auto window = open(SettingsTab::persona, &loginStart);
     EXPECT_EQ(window->currentTab(), SettingsTab::persona);
     EXPECT_EQ(find<QLabel>(*window, u"memoryNote_1"_s)->text(), u"・猫が好き"_s);
     EXPECT_EQ(window->findChild<QLabel*>(u"memoryEmpty"_s), nullptr);
@@ -342,6 +347,53 @@ TEST_F(SettingsWindowTest, ThePersonaTabShowsNotesAndDreamsReadOnlyAndEachTabIsP
         SettingsWindow::listeningText({.label = u"F6"_s, .global = false}).contains(u"Wayland"_s));
     EXPECT_FALSE(
         SettingsWindow::listeningText({.label = std::nullopt}).contains(u"いま聞いている"_s));
+}
+
+TEST_F(SettingsWindowTest, StartAtLoginShowsTheEntryAndChangesItOnlyOnSave) {
+    const LoginStart loginStart(home.paths(), u"/usr/bin/kiroa"_s);
+    const QString entry = loginStart.entryPath();
+
+    // Ticked and cancelled: nothing written.
+    auto window = open(SettingsTab::general, &loginStart);
+    auto* box = find<QCheckBox>(*window, u"settingsStartAtLogin"_s);
+    EXPECT_FALSE(box->isChecked());
+    box->setChecked(true);
+    window->close();
+    EXPECT_FALSE(QFile::exists(entry));
+
+    // Ticked and saved: the entry is there, and the next window shows it ticked.
+    window = open(SettingsTab::general, &loginStart);
+    find<QCheckBox>(*window, u"settingsStartAtLogin"_s)->setChecked(true);
+    find<QPushButton>(*window, u"settingsSave"_s)->click();
+    EXPECT_TRUE(loginStart.enabled());
+    window = open(SettingsTab::general, &loginStart);
+    EXPECT_TRUE(find<QCheckBox>(*window, u"settingsStartAtLogin"_s)->isChecked());
+    window->close();
+
+    // Removed by hand: unticked; unticking and saving a ticked one removes it.
+    ASSERT_TRUE(QFile::remove(entry));
+    window = open(SettingsTab::general, &loginStart);
+    EXPECT_FALSE(find<QCheckBox>(*window, u"settingsStartAtLogin"_s)->isChecked());
+    window->close();
+    ASSERT_TRUE(loginStart.setEnabled(true));
+    window = open(SettingsTab::general, &loginStart);
+    find<QCheckBox>(*window, u"settingsStartAtLogin"_s)->setChecked(false);
+    find<QPushButton>(*window, u"settingsSave"_s)->click();
+    EXPECT_FALSE(QFile::exists(entry));
+}
+
+TEST_F(SettingsWindowTest, AnAutostartFolderThatCannotBeWrittenKeepsTheWindowOpenAndSaysSo) {
+    const LoginStart loginStart(home.paths(), u"/usr/bin/kiroa"_s);
+    // A file where the autostart folder belongs.
+    home.write(u".config/autostart"_s, "not a folder");
+    auto window = open(SettingsTab::general, &loginStart);
+    find<QCheckBox>(*window, u"settingsStartAtLogin"_s)->setChecked(true);
+    find<QPushButton>(*window, u"settingsSave"_s)->click();
+    EXPECT_TRUE(window->isVisible());
+    auto* error = find<QLabel>(*window, u"settingsError"_s);
+    EXPECT_TRUE(error->isVisibleTo(window.get()));
+    EXPECT_TRUE(error->text().contains(u"ログイン時の起動"));
+    EXPECT_FALSE(loginStart.enabled());
 }
 
 }  // namespace
