@@ -2,6 +2,7 @@
 #include "support/ChildProcess.h"
 #include "support/FakeKeyboard.h"
 #include "support/KeyboardGrab.h"
+#include "support/PrivateBus.h"
 #include "support/RunTask.h"
 #include "support/ScopedEnvironment.h"
 #include "voice/VoiceHotkeyMonitor.h"
@@ -97,6 +98,10 @@ TEST(X11KeyEventSource, TheLocalMonitorListensOnlyWhereThereIsNoGlobalOne) {
     test::XvfbServer xvfb;
     ASSERT_FALSE(xvfb.display().isEmpty()) << "Xvfb did not start";
     test::ScopedEnvironment display("DISPLAY", xvfb.display().toLocal8Bit());
+    // A session bus without the shortcuts portal, as on a desktop that has none.
+    test::PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start";
+    test::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", bus.address().toLocal8Bit());
     const VoiceHotkey f5 = *VoiceHotkey::parse(QStringLiteral("f5"));
     struct Case {
         const char* name;
