@@ -179,6 +179,8 @@ void ScreenshotMode::seedHistory() {
 
 bool ScreenshotMode::capture() {
     const QDir into(folder);
+    if (!into.mkpath(QStringLiteral(".")))
+        return false;
     MascotWindowController& windows = *shell.windows();
     bool written = writeWidgetSnapshot(windows.mascotWindow(), windows.mascotWindow().size(),
                                        into.filePath(QStringLiteral("mascot.png")));

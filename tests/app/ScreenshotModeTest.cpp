@@ -32,7 +32,7 @@ struct Picture {
 
 // The windows' sizes: her default 200-point square, the small bubble, the workroom windows and
 // the island of a screen without a notch.
-const Picture pictures[] = {
+const Picture windowPictures[] = {
     {"mascot.png", {200, 200}},
     {"bubble.png", {300, 184}},
     {"menupanel.png", {}},
@@ -87,13 +87,15 @@ TEST_P(ScreenshotMode, WritesEveryWindowAtScaleTwoAndLeavesTheHomeFolderAlone) {
     const std::string before = folderDigest(home.path());
     QElapsedTimer clock;
     clock.start();
-    ASSERT_EQ(runSnapshot(output.path()), 0);
+    // A folder that does not exist yet is made.
+    const QString pictures = output.filePath(QStringLiteral("new/pictures"));
+    ASSERT_EQ(runSnapshot(pictures), 0);
     EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_EQ(folderDigest(home.path()), before);
 
-    for (const Picture& picture : pictures) {
+    for (const Picture& picture : windowPictures) {
         SCOPED_TRACE(picture.name);
-        const QImage image(QDir(output.path()).filePath(QString::fromUtf8(picture.name)));
+        const QImage image(QDir(pictures).filePath(QString::fromUtf8(picture.name)));
         ASSERT_FALSE(image.isNull());
         if (!picture.points.isEmpty()) {
             EXPECT_EQ(image.size(), picture.points * 2);
