@@ -65,6 +65,7 @@ public:
     QCoro::Task<QString> run(QString task);
     // Stops the running task at its next check point; a request in flight is aborted.
     void cancel();
+    // Adds one entry to the log (the runs write theirs; the screenshot mode its sample).
     void appendLog(AgentLogEntry::Kind kind, const QString& text);
 
 signals:
