@@ -65,6 +65,8 @@ public:
     QCoro::Task<QString> run(QString task);
     // Stops the running task at its next check point; a request in flight is aborted.
     void cancel();
+    // Adds one entry to the log (the runs write theirs; the screenshot mode its sample).
+    void appendLog(AgentLogEntry::Kind kind, const QString& text);
 
 signals:
     void workspaceChanged();
@@ -76,7 +78,6 @@ signals:
 private:
     class Run;
 
-    void appendLog(AgentLogEntry::Kind kind, const QString& text);
     void express(const QString& expression);
     void setProgressText(std::optional<QString> text);
     void setRunning(bool value);

@@ -64,7 +64,8 @@ QCoro::Task<> transcribeAndSend(QPointer<AppShell> shell, VoiceInput& voice) {
 
 }  // namespace
 
-AppShell::AppShell(AppPaths paths, QObject* parent) : QObject(parent), paths(std::move(paths)) {}
+AppShell::AppShell(AppPaths paths, Mode mode, QObject* parent)
+    : QObject(parent), paths(std::move(paths)), mode(mode) {}
 
 Conversation* AppShell::conversation() const {
     return core ? &core->conversation() : nullptr;
@@ -140,7 +141,10 @@ void AppShell::start(AppConfig fileConfig) {
     if (runningOnXWayland())
         controller->mascotWindow().setWindowFlag(Qt::X11BypassWindowManagerHint);
     buildIsland();
-    if (qEnvironmentVariableIsSet("KIROA_START_ISLAND")) {
+    if (mode == Mode::screenshot) {
+        controller->showMascot();
+        QTimer::singleShot(0, this, finish);
+    } else if (qEnvironmentVariableIsSet("KIROA_START_ISLAND")) {
         // The mascot is never drawn: the rest of the start follows the island at once.
         islandMode->setOn(true);
         QTimer::singleShot(0, this, finish);
@@ -173,7 +177,9 @@ QCoro::Task<> AppShell::finishStart() {
                                               self->controller->bringToFront();
                                           });
     connectWorkroom();
-    voice->warmUp();
+    // The audio server keeps files in the home folder, which pictures of her must not touch.
+    if (mode != Mode::screenshot)
+        voice->warmUp();
     applyVoiceHotkey();
     buildMenu();
     statusItem = std::make_unique<StatusItem>(*notifier, *revealer);
@@ -181,6 +187,9 @@ QCoro::Task<> AppShell::finishStart() {
             [this](const QRect& icon) { menuActions->panel().toggleAtIcon(icon); });
     statusItem->show();
     core->logStore().reload();
+    emit started();
+    if (mode == Mode::screenshot)
+        co_return;
 
     if (!keyring)
         keyring = createSecretStore();

@@ -44,7 +44,15 @@ class AppShell final : public QObject {
     Q_OBJECT
 
 public:
-    explicit AppShell(AppPaths paths = AppPaths::forCurrentUser(), QObject* parent = nullptr);
+    enum class Mode {
+        desktop,
+        // Pictures of her windows: no keyring, no update check, the start not waiting for her
+        // first frame.
+        screenshot,
+    };
+
+    explicit AppShell(AppPaths paths = AppPaths::forCurrentUser(), Mode mode = Mode::desktop,
+                      QObject* parent = nullptr);
     ~AppShell() override;
     Q_DISABLE_COPY_MOVE(AppShell)
 
@@ -69,6 +77,15 @@ public:
     MascotWindowController* windows() const { return controller.get(); }
     MenuActions* menu() const { return menuActions.get(); }
     IslandMode* islandSwitch() const { return islandMode.get(); }
+    MascotCore* mascotCore() const { return core.get(); }
+    IslandWindowController* islandWindows() const { return island.get(); }
+    WorkspaceAgent* workspaceAgent() const { return agent.get(); }
+    WorkroomWindows* workroomWindows() const { return workroom.get(); }
+    const AppPaths& appPaths() const { return paths; }
+
+signals:
+    // Every window and the menu are built.
+    void started();
 
 private:
     // Builds the engine and her windows from the file's settings and shows her.
@@ -93,6 +110,7 @@ private:
     void hotkeyReleased();
 
     AppPaths paths;
+    Mode mode;
     AppConfig config;
     std::unique_ptr<SingleInstance> instance;
     std::unique_ptr<ScreenInfo> screens;

@@ -2,16 +2,22 @@
 
 #include "conversation/Conversation.h"
 #include "history/ChatHistoryBrowser.h"
+#include "mascot/WidgetSnapshot.h"
 #include "panels/AgentPanelView.h"
 #include "panels/ChatHistoryView.h"
 
+#include <QDir>
 #include <QGuiApplication>
+#include <QPalette>
 #include <QScreen>
 #include <QShortcut>
 
 namespace kiroa {
 
 namespace {
+
+constexpr QSize historySize(680, 460);
+constexpr QSize agentSize(660, 460);
 
 void prepare(QWidget& window, const QString& title, QSize size) {
     window.setWindowTitle(title);
@@ -56,7 +62,7 @@ void WorkroomWindows::openHistory() {
                 showChat();
         };
         history->hasCurrentMessages = [this] { return !conversation.messages().isEmpty(); };
-        prepare(*history, QStringLiteral("Kiroa — チャット履歴"), QSize(680, 460));
+        prepare(*history, QStringLiteral("Kiroa — チャット履歴"), historySize);
     }
     browser->reload();
     present(*history);
@@ -65,9 +71,26 @@ void WorkroomWindows::openHistory() {
 void WorkroomWindows::openAgent() {
     if (!agentPanel) {
         agentPanel = std::make_unique<AgentPanelView>(agent, dialogs, revealer, accent);
-        prepare(*agentPanel, QStringLiteral("Kiroa — 資料作成エージェント"), QSize(660, 460));
+        prepare(*agentPanel, QStringLiteral("Kiroa — 資料作成エージェント"), agentSize);
     }
     present(*agentPanel);
+}
+
+bool WorkroomWindows::renderAgentSnapshot(const QString& folder) {
+    AgentPanelView view(agent, dialogs, revealer, accent);
+    view.model().refreshFiles();
+    return writeWidgetSnapshot(view, agentSize,
+                               QDir(folder).filePath(QStringLiteral("agent_panel.png")),
+                               view.palette().color(QPalette::Window));
+}
+
+bool WorkroomWindows::renderHistorySnapshot(const QString& folder) {
+    ChatHistoryBrowser pictured(logStore);
+    pictured.reload();
+    ChatHistoryView view(pictured, dialogs, revealer, accent);
+    return writeWidgetSnapshot(view, historySize,
+                               QDir(folder).filePath(QStringLiteral("chat_history.png")),
+                               view.palette().color(QPalette::Window));
 }
 
 }  // namespace kiroa

@@ -34,6 +34,11 @@ public:
     void openHistory();
     void openAgent();
 
+    // Fresh views, never the open windows, drawn at their window's size and scale 2 into
+    // "agent_panel.png" and "chat_history.png" in `folder`. A failure writes nothing.
+    bool renderAgentSnapshot(const QString& folder);
+    bool renderHistorySnapshot(const QString& folder);
+
     ChatHistoryView* historyWindow() const { return history.get(); }
     AgentPanelView* agentWindow() const { return agentPanel.get(); }
 

@@ -1,5 +1,6 @@
 #include "agent/WorkspaceAgent.h"
 #include "app/AppShell.h"
+#include "app/ScreenshotMode.h"
 #include "app/UnattendedModes.h"
 #include "app/WaylandSession.h"
 #include "config/AppConfig.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -72,6 +74,16 @@ int main(int argc, char** argv) {
     // Ties her windows to the menu entry, whose icon the desktop then shows for them.
     QApplication::setDesktopFileName(QStringLiteral("kiroa"));
     QApplication::setQuitOnLastWindowClosed(false);
+    if (kiroa::environmentHas("KIROA_SNAPSHOT_DIR")) {
+        // Everything the pictures need is written into a home folder of their own.
+        const QTemporaryDir home;
+        if (!home.isValid())
+            return 1;
+        kiroa::AppShell shell(kiroa::AppPaths{home.path()}, kiroa::AppShell::Mode::screenshot);
+        const kiroa::ScreenshotMode snapshots(shell, qEnvironmentVariable("KIROA_SNAPSHOT_DIR"));
+        shell.launch();
+        return app.exec();
+    }
     kiroa::AppShell shell;
     if (!shell.launch())
         return 0;

@@ -111,6 +111,13 @@ void Conversation::say(const QString& text) {
     setLastReply(text);
 }
 
+void Conversation::showThinking(QStringList activity) {
+    if (turnRunning())
+        return;
+    setActivityLog(std::move(activity));
+    setThinking(true);
+}
+
 void Conversation::addActivity(const QString& line) {
     QStringList lines = m_activityLog;
     lines.append(line);

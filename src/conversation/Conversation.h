@@ -116,6 +116,8 @@ public:
                        std::optional<QString> artifactPath = std::nullopt);
     // An utterance of hers outside a turn: appended and shown in the bubble (not yet saved).
     void say(const QString& text);
+    // The thinking state with these activity lines, while no turn runs: a picture of her at work.
+    void showThinking(QStringList activity);
     void persistSession();
     // The last file written says whether the conversation is saved.
     void noteSaveOutcome(const QUuid& id, bool written);

@@ -3,6 +3,7 @@
 #include "conversation/Conversation.h"
 #include "conversation/MascotCore.h"
 #include "island/IslandWindow.h"
+#include "mascot/WidgetSnapshot.h"
 #include "platform/MotionPreference.h"
 #include "platform/ScreenInfo.h"
 #include "support/PointerSource.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QEasingCurve>
 #include <QParallelAnimationGroup>
-#include <QPixmap>
 #include <QPropertyAnimation>
 
 namespace kiroa {
@@ -175,14 +175,9 @@ bool IslandWindowController::renderSnapshot(const QString& folder) {
         islandModel.setExpanded(expanded);
         const QSize size = (expanded ? currentLayout.expanded : currentLayout.collapsed).toSize();
         content->setExpandedSize(currentLayout.expanded.toSize());
-        content->resize(size);
-        QPixmap image(size * 2);
-        image.setDevicePixelRatio(2);
-        image.fill(Qt::transparent);
-        content->render(&image, {}, {}, QWidget::DrawChildren);
         const QString name = expanded ? QStringLiteral("island_expanded.png")
                                       : QStringLiteral("island_collapsed.png");
-        written = image.save(QDir(folder).filePath(name)) && written;
+        written = writeWidgetSnapshot(*content, size, QDir(folder).filePath(name)) && written;
     }
     islandModel.setExpanded(wasExpanded);
     content->setAnimated(!motion.reduceMotion());
