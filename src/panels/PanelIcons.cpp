@@ -9,7 +9,7 @@ namespace kiroa {
 
 namespace {
 
-// Freedesktop icon names; empty where the naming specification has nothing of that meaning.
+// Freedesktop icon names; empty where the standard icon theme has no icon of that meaning.
 QString themeName(PanelSymbol symbol) {
     switch (symbol) {
         case PanelSymbol::reload:
