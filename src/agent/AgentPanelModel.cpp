@@ -13,14 +13,9 @@
 namespace kiroa {
 
 AgentPanelModel::AgentPanelModel(WorkspaceAgent& agent, QObject* parent)
-    : QObject(parent), observed(agent), logCount(agent.log().size()) {
+    : QObject(parent), observed(agent) {
     connect(&agent, &WorkspaceAgent::workspaceChanged, this, &AgentPanelModel::refreshFiles);
-    connect(&agent, &WorkspaceAgent::logChanged, this, [this] {
-        if (observed.log().size() == logCount)
-            return;
-        logCount = observed.log().size();
-        refreshFiles();
-    });
+    connect(&agent, &WorkspaceAgent::logChanged, this, &AgentPanelModel::refreshFiles);
 }
 
 QString AgentPanelModel::filePath(const QString& relative) const {

@@ -11,7 +11,7 @@ class WorkspaceAgent;
 
 // The agent panel without its widgets: the workspace's file list and the rules of the run
 // button. It observes the agent and hands it typed requests; it never talks to a model itself.
-// The file list is read again whenever the workspace changes or the log grows or shrinks.
+// The file list is read again whenever the workspace changes or the log grows.
 class AgentPanelModel final : public QObject {
     Q_OBJECT
 
@@ -45,7 +45,6 @@ signals:
 private:
     WorkspaceAgent& observed;
     QStringList fileList;
-    qsizetype logCount = 0;
 };
 
 }  // namespace kiroa

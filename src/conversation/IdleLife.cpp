@@ -22,11 +22,9 @@ double secondsBetween(const QDateTime& from, const QDateTime& to) {
 
 }  // namespace
 
-IdleLife::IdleLife(const MascotCharacter& character, Conversation& conversation,
-                   SpriteAnimator& animator, PersonaStore& personaStore, SleepManager& sleepManager,
-                   Seams seams, QObject* parent)
+IdleLife::IdleLife(Conversation& conversation, SpriteAnimator& animator, PersonaStore& personaStore,
+                   SleepManager& sleepManager, Seams seams, QObject* parent)
     : QObject(parent),
-      m_character(character),
       m_conversation(conversation),
       m_animator(animator),
       m_personaStore(personaStore),

@@ -1,8 +1,5 @@
 #pragma once
 
-#include "llm/OpenAIClient.h"
-#include "persona/MascotCharacter.h"
-
 #include <QDateTime>
 #include <QObject>
 #include <QPointF>
@@ -41,9 +38,8 @@ public:
         const PointerSource& pointer;
     };
 
-    IdleLife(const MascotCharacter& character, Conversation& conversation, SpriteAnimator& animator,
-             PersonaStore& personaStore, SleepManager& sleepManager, Seams seams,
-             QObject* parent = nullptr);
+    IdleLife(Conversation& conversation, SpriteAnimator& animator, PersonaStore& personaStore,
+             SleepManager& sleepManager, Seams seams, QObject* parent = nullptr);
     ~IdleLife() override;
 
     // Arms the idle timer.
@@ -85,7 +81,6 @@ private:
     void sleepTalk(const QString& text);
     QCoro::Task<> sleepAndDream();
 
-    MascotCharacter m_character;
     Conversation& m_conversation;
     SpriteAnimator& m_animator;
     PersonaStore& m_personaStore;
@@ -94,7 +89,6 @@ private:
     RandomSource& m_random;
     Scheduler& m_scheduler;
     const PointerSource& m_pointer;
-    OpenAIClient m_client;
 
     bool m_sleeping = false;
     bool m_chatOpen = false;

@@ -61,8 +61,9 @@ void IdleLife::putToSleep() {
 QCoro::Task<> IdleLife::sleepAndDream() {
     QPointer<IdleLife> self(this);
     // Both requests start here and run side by side; the awaits below only collect them.
-    QCoro::Task<std::optional<QString>> dreamRequest = requestDream(
-        m_client, m_character, m_conversation.personaName(), m_personaStore.data(), nullptr);
+    QCoro::Task<std::optional<QString>> dreamRequest =
+        requestDream(m_conversation.client(), m_conversation.character(),
+                     m_conversation.personaName(), m_personaStore.data(), nullptr);
     QCoro::Task<QString> analysisRequest = m_conversation.analyzeConversation();
     const std::optional<QString> dream = co_await std::move(dreamRequest);
     const QString analysis = co_await std::move(analysisRequest);

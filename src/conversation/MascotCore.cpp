@@ -34,7 +34,7 @@ MascotCore::MascotCore(const MascotCharacter& character, AppConfig config, const
         std::make_unique<Conversation>(m_character, std::move(config), *m_animator, *m_logStore,
                                        *m_personaStore, *m_sleepManager, clock);
     m_idleLife = std::make_unique<IdleLife>(
-        m_character, *m_conversation, *m_animator, *m_personaStore, *m_sleepManager,
+        *m_conversation, *m_animator, *m_personaStore, *m_sleepManager,
         IdleLife::Seams{
             .clock = clock,
             .random = random,

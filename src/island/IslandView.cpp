@@ -140,7 +140,7 @@ QWidget* IslandView::buildHeader(QWidget* parent) {
     headerEyes->setObjectName(QStringLiteral("headerEyes"));
     headerEyes->setFixedSize(40, 20);
     row->addWidget(headerEyes);
-    auto* name = new QLabel(personaNameFor(conversation.config()), header);
+    auto* name = new QLabel(conversation.personaName(), header);
     name->setObjectName(QStringLiteral("islandName"));
     name->setFont(bubbleLook::font(12));
     name->setStyleSheet(textStyle(primaryText()));

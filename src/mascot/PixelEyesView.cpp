@@ -135,7 +135,8 @@ void PixelEyesView::refresh() {
     if (drawnKey == key)
         return;
     drawnKey = key;
-    grid = renderGrid();
+    // Drawn on the next paint, so eyes nobody sees cost nothing.
+    grid = QImage();
     update();
 }
 

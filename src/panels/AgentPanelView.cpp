@@ -276,8 +276,8 @@ void AgentPanelView::chooseFolder() {
         [this](const std::optional<QString>& folder) {
             if (!folder)
                 return;
+            // The model hears the change and lists the new folder.
             agent.setWorkspace(*folder);
-            panel.refreshFiles();
         });
 }
 

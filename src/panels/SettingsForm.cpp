@@ -11,19 +11,18 @@
 namespace kiroa {
 
 const QList<HotkeyChoice>& hotkeyChoices() {
-    static const QList<HotkeyChoice> choices{
-        {QStringLiteral("off"), QStringLiteral("使わない")},
-        {QStringLiteral("rightCommand"), QStringLiteral("右⌘（押している間だけ録音）")},
-        {QStringLiteral("fn"), QStringLiteral("fn/🌐")},
-        {QStringLiteral("leftOption"), QStringLiteral("左⌥")},
-        {QStringLiteral("rightOption"), QStringLiteral("右⌥")},
-        {QStringLiteral("rightControl"), QStringLiteral("右⌃")},
-        {QStringLiteral("optionSpace"), QStringLiteral("⌥Space")},
-        {QStringLiteral("f5"), QStringLiteral("F5")},
-        {QStringLiteral("f6"), QStringLiteral("F6")},
-        {QStringLiteral("f7"), QStringLiteral("F7")},
-        {QStringLiteral("f8"), QStringLiteral("F8")},
-    };
+    static const QList<HotkeyChoice> choices = [] {
+        QList<HotkeyChoice> list{
+            {QStringLiteral("off"), QStringLiteral("使わない")},
+            {QStringLiteral("rightCommand"), QStringLiteral("右⌘（押している間だけ録音）")},
+        };
+        for (const char* value : {"fn", "leftOption", "rightOption", "rightControl", "optionSpace",
+                                  "f5", "f6", "f7", "f8"}) {
+            const QString name = QString::fromLatin1(value);
+            list.append({name, VoiceHotkey::parse(name)->label});
+        }
+        return list;
+    }();
     return choices;
 }
 

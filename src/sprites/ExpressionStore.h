@@ -67,7 +67,6 @@ public:
     // picture lives only while it is scaled. Drops what is kept. An empty size keeps sprites at
     // the size of their files.
     void limitDecodedSize(QSize pixelSize);
-    QSize decodedSizeLimit() const { return sizeLimit; }
 
 private:
     void readCatalog();

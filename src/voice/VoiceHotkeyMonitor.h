@@ -28,8 +28,6 @@ public:
     bool isActive() const { return active; }
     // Whether a monitor is installed; without one the platform provides, there is none.
     bool isListening() const { return monitor != nullptr; }
-    // Whether the hotkey works only while one of this application's windows has the keyboard.
-    bool hearsOnlyOwnWindows() const { return monitor && monitor->seesOnlyOwnWindows(); }
 
     // Installs the first monitor the platform provides, and only that one. The global monitor
     // also sees the keys typed into this application, so a second monitor would only see the
