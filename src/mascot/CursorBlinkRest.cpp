@@ -7,12 +7,14 @@
 namespace kiroa {
 
 CursorBlinkRest::CursorBlinkRest(std::chrono::milliseconds rest, QObject* parent)
-    : QObject(parent), flashTime(QGuiApplication::styleHints()->cursorFlashTime()) {
+    : QObject(parent),
+      restPeriod(rest),
+      flashTime(QGuiApplication::styleHints()->cursorFlashTime()) {
     restTimer.setSingleShot(true);
-    restTimer.setInterval(rest);
+    sinceActivity.start();
     connect(&restTimer, &QTimer::timeout, this, &CursorBlinkRest::rest);
     QCoreApplication::instance()->installEventFilter(this);
-    restTimer.start();
+    restTimer.start(restPeriod);
 }
 
 CursorBlinkRest::~CursorBlinkRest() {
@@ -37,14 +39,20 @@ bool CursorBlinkRest::eventFilter(QObject*, QEvent* event) {
 }
 
 void CursorBlinkRest::wake() {
-    restTimer.start();
+    sinceActivity.restart();
     if (!isResting)
         return;
     isResting = false;
     QGuiApplication::styleHints()->setCursorFlashTime(flashTime);
+    restTimer.start(restPeriod);
 }
 
 void CursorBlinkRest::rest() {
+    const auto left = restPeriod - std::chrono::milliseconds(sinceActivity.elapsed());
+    if (left > std::chrono::milliseconds(0)) {
+        restTimer.start(left);
+        return;
+    }
     isResting = true;
     // A flash time of 0 means a cursor that does not blink: text fields stop their blink timers.
     QGuiApplication::styleHints()->setCursorFlashTime(0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -29,7 +30,11 @@ private:
     void wake();
     void rest();
 
+    // Fires at most once per rest period; an event only notes the time (events come by the
+    // hundred while the pointer moves), and the timer looks at it when it fires.
     QTimer restTimer;
+    QElapsedTimer sinceActivity;
+    std::chrono::milliseconds restPeriod;
     // The desktop's flash time, brought back on activity.
     int flashTime;
     bool isResting = false;
