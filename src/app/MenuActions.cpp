@@ -23,10 +23,25 @@
 
 namespace kiroa {
 
+namespace {
+
+// The characters installed, the running one marked; they change only with a restart. An unknown
+// id runs as the default character, so that is the one marked.
+QList<CharacterRow> installedCharacters(const QString& characterID) {
+    const QString running = MascotCharacter::find(characterID).id;
+    QList<CharacterRow> rows;
+    for (const MascotCharacter& character : MascotCharacter::available())
+        rows.append({character.id, character.defaultName, character.id == running});
+    return rows;
+}
+
+}  // namespace
+
 MenuActions::MenuActions(MenuTargets targets, QObject* parent)
     : QObject(parent),
       targets(std::move(targets)),
       loginStart(this->targets.paths, QCoreApplication::applicationFilePath()),
+      characterRows(installedCharacters(this->targets.config().characterID)),
       controller(std::make_unique<MenuPanelController>(menuModel, this->targets.screens,
                                                        this->targets.character.accent)) {
     QPointer<MenuActions> self(this);
@@ -96,11 +111,6 @@ void MenuActions::refresh() {
     const AppConfig& config = targets.config();
     const IdleLife& idle = targets.core.idleLife();
     const Conversation& conversation = targets.core.conversation();
-    // An unknown id runs as the default character, so that is the one marked.
-    const QString running = MascotCharacter::find(config.characterID).id;
-    QList<CharacterRow> characters;
-    for (const MascotCharacter& character : MascotCharacter::available())
-        characters.append({character.id, character.defaultName, character.id == running});
     menuModel.setContents({
         .personaName = personaNameFor(config),
         .statusText = MenuPanelModel::statusTextFor(idle.isSleeping(), conversation.isThinking()),
@@ -108,7 +118,7 @@ void MenuActions::refresh() {
         .islandMode = islandMode,
         .avatar = targets.core.animator().baseImage(),
         .updateVersion = updateVersion,
-        .characters = characters,
+        .characters = characterRows,
         .mascotVisible = targets.windows.mascotVisible(),
         .voiceHotkeyLabel = targets.hotkeyLabel(),
         .dreams = dreamRows(targets.persona.data().dreamLog),

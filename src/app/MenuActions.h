@@ -95,6 +95,7 @@ private:
 
     MenuTargets targets;
     LoginStart loginStart;
+    const QList<CharacterRow> characterRows;
     MenuPanelModel menuModel;
     std::unique_ptr<MenuPanelController> controller;
     QPointer<SettingsWindow> settings;
