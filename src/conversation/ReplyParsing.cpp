@@ -5,16 +5,24 @@
 
 namespace kiroa {
 
+namespace {
+
+// What she says when the model answered with nothing to say: never an empty bubble.
+QString spokenOrDefault(const QString& text) {
+    return text.trimmed().isEmpty() ? QStringLiteral("うん、できたよ！") : text;
+}
+
+}  // namespace
+
 SpokenReply parseModelReply(const QString& content) {
     const QJsonDocument document = QJsonDocument::fromJson(content.toUtf8());
     const QJsonValue reply = document.object().value(u"reply");
     if (document.isObject() && reply.isString()) {
         const QJsonValue emotion = document.object().value(u"emotion");
-        return {reply.toString(),
+        return {spokenOrDefault(reply.toString()),
                 emotion.isString() ? emotion.toString() : QStringLiteral("neutral")};
     }
-    const QString text = content.trimmed();
-    return {text.isEmpty() ? QStringLiteral("うん、できたよ！") : text, QStringLiteral("happy")};
+    return {spokenOrDefault(content.trimmed()), QStringLiteral("happy")};
 }
 
 }  // namespace kiroa

@@ -74,6 +74,8 @@ TEST(ReplyParsing, ReadsTheStructuredReplyOrFallsBackToText) {
         {"  ただのテキスト\n\n", "ただのテキスト", "happy"},
         {"", "うん、できたよ！", "happy"},
         {" \n\t", "うん、できたよ！", "happy"},
+        {R"({"reply":"","emotion":"wink"})", "うん、できたよ！", "wink"},
+        {R"({"reply":" \n "})", "うん、できたよ！", "neutral"},
     };
     for (const auto& c : cases) {
         const SpokenReply spoken = parseModelReply(QString::fromUtf8(c.content));
