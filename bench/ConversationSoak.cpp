@@ -3,7 +3,9 @@
 // and a wake-up halfway, and an agent task after every twentieth turn. Run it from an
 // ASan+LSan build (-DKIROA_SANITIZE=ON) with ASAN_OPTIONS=detect_leaks=1: leaks are reported at
 // exit. It prints the resident memory and the live heap after turn 100 and turn 1,000, and the
-// time per turn over the first and the last hundred turns.
+// time per turn by hundreds: wall clock, CPU of the whole process (the scripted gateway's threads
+// included) and CPU of the main thread alone. KIROA_SOAK_TURNS=<hundreds of turns, at least 200>
+// shortens the day, for a heap profiler.
 #include "agent/WorkspaceAgent.h"
 #include "conversation/EngineFixture.h"
 #include "history/ChatSessionFile.h"
@@ -27,7 +29,11 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 namespace kiroa::test {
 namespace {
 
-constexpr int turns = 1000;
+int soakTurns() {
+    const int asked = qEnvironmentVariableIntValue("KIROA_SOAK_TURNS");
+    return asked >= 200 ? asked / 100 * 100 : 1000;
+}
+
 constexpr int agentTaskEvery = 20;
 constexpr int toolTurnEvery = 5;
 
@@ -95,10 +101,10 @@ qint64 liveHeapBytes() {
 #endif
 }
 
-// CPU time of the whole process (the gateway's threads included).
-qint64 cpuNanoseconds() {
+// CPU time of the whole process (the gateway's threads included), or of the calling thread.
+qint64 cpuNanoseconds(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID) {
     timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
@@ -135,8 +141,10 @@ TEST_F(ConversationSoak, AThousandTurnsLeakNothingAndDoNotSlowDown) {
     QDir().mkpath(workspace);
     agent.setWorkspace(workspace);
 
+    const int turns = soakTurns();
     QList<qint64> turnNanoseconds;
     QList<qint64> turnCpuNanoseconds;
+    QList<qint64> turnMainCpuNanoseconds;
     Sample afterHundred;
     QElapsedTimer timer;
     for (int turn = 1; turn <= turns; ++turn) {
@@ -144,9 +152,11 @@ TEST_F(ConversationSoak, AThousandTurnsLeakNothingAndDoNotSlowDown) {
                                                        : QStringLiteral("今日の話 %1").arg(turn);
         timer.start();
         const qint64 cpuBefore = cpuNanoseconds();
+        const qint64 mainCpuBefore = cpuNanoseconds(CLOCK_THREAD_CPUTIME_ID);
         sendAndWait(text);
         turnNanoseconds.append(timer.nsecsElapsed());
         turnCpuNanoseconds.append(cpuNanoseconds() - cpuBefore);
+        turnMainCpuNanoseconds.append(cpuNanoseconds(CLOCK_THREAD_CPUTIME_ID) - mainCpuBefore);
         ASSERT_TRUE(conversation().lastReply().has_value()) << "turn " << turn;
 
         if (turn == turns / 2) {
@@ -176,7 +186,7 @@ TEST_F(ConversationSoak, AThousandTurnsLeakNothingAndDoNotSlowDown) {
     std::printf("after turn 100:  resident %.1f MB, live heap %.1f MB, chat log %.2f MB\n",
                 megabytes(afterHundred.resident), megabytes(afterHundred.heap),
                 megabytes(afterHundred.chatLog));
-    std::printf("after turn 1000: resident %.1f MB, live heap %.1f MB, chat log %.2f MB\n",
+    std::printf("after turn %d: resident %.1f MB, live heap %.1f MB, chat log %.2f MB\n", turns,
                 megabytes(atEnd.resident), megabytes(atEnd.heap), megabytes(atEnd.chatLog));
     const qint64 chatLogGrowth = atEnd.chatLog - afterHundred.chatLog;
     std::printf("growth beyond the chat log: resident %.1f MB, live heap %.1f MB\n",
@@ -201,10 +211,11 @@ TEST_F(ConversationSoak, AThousandTurnsLeakNothingAndDoNotSlowDown) {
         "until written\n",
         static_cast<long long>(conversation().messages().size()), queuedMilliseconds,
         double(cpuNanoseconds() - saveStart) / 20 / 1e6);
-    std::printf("time per turn, wall (cpu) in ms, by hundreds:");
+    std::printf("time per turn, wall (cpu, main thread cpu) in ms, by hundreds:");
     for (qsizetype from = 0; from < turns; from += 100) {
-        std::printf(" %.1f (%.1f)", meanMilliseconds(turnNanoseconds, from),
-                    meanMilliseconds(turnCpuNanoseconds, from));
+        std::printf(" %.1f (%.1f, %.1f)", meanMilliseconds(turnNanoseconds, from),
+                    meanMilliseconds(turnCpuNanoseconds, from),
+                    meanMilliseconds(turnMainCpuNanoseconds, from));
     }
     std::printf("\n");
     EXPECT_LT(atEnd.heap - afterHundred.heap - chatLogGrowth, 5 * 1024 * 1024);

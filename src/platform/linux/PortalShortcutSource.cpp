@@ -1,9 +1,7 @@
 #include "platform/linux/PortalShortcutSource.h"
 
 #include <QDBusAbstractInterface>
-#include <QDBusArgument>
 #include <QDBusMessage>
-#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -25,30 +23,7 @@ QString handleText(const QVariant& value) {
     return value.toString();
 }
 
-QList<PortalShortcut> shortcutList(const QVariant& value) {
-    if (value.metaType() != QMetaType::fromType<QDBusArgument>())
-        return {};
-    const auto argument = value.value<QDBusArgument>();
-    if (argument.currentSignature() != u"a(sa{sv})")
-        return {};
-    return qdbus_cast<QList<PortalShortcut>>(argument);
-}
-
 }  // namespace
-
-QDBusArgument& operator<<(QDBusArgument& argument, const PortalShortcut& shortcut) {
-    argument.beginStructure();
-    argument << shortcut.id << shortcut.properties;
-    argument.endStructure();
-    return argument;
-}
-
-const QDBusArgument& operator>>(const QDBusArgument& argument, PortalShortcut& shortcut) {
-    argument.beginStructure();
-    argument >> shortcut.id >> shortcut.properties;
-    argument.endStructure();
-    return argument;
-}
 
 // The Response signal of one portal request object, and the shortcut signals of the portal. An
 // empty service name matches them from any sender, which spares the blocking owner look-up a
@@ -90,8 +65,7 @@ PortalShortcutSource::PortalShortcutSource(KeyEventHandler handler, HotkeyShortc
         QMetaObject::invokeMethod(this, &PortalShortcutSource::giveUp, Qt::QueuedConnection);
         return;
     }
-    qDBusRegisterMetaType<PortalShortcut>();
-    qDBusRegisterMetaType<QList<PortalShortcut>>();
+    registerPortalShortcutTypes();
     // The shortcut signals are matched to the relay by their argument types' names, which Qt
     // knows only for registered types.
     qRegisterMetaType<QDBusObjectPath>();
@@ -165,7 +139,7 @@ void PortalShortcutSource::sessionCreated(uint response, const QVariantMap& resu
 
 void PortalShortcutSource::shortcutsBound(uint response, const QVariantMap& results) {
     const QList<PortalShortcut> shortcuts =
-        shortcutList(results.value(QStringLiteral("shortcuts")));
+        portalShortcutList(results.value(QStringLiteral("shortcuts")));
     const bool ours = std::any_of(shortcuts.begin(), shortcuts.end(),
                                   [](const PortalShortcut& s) { return s.id == shortcutId; });
     if (response != 0 || !ours) {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/KeyEventSource.h"
+#include "platform/linux/PortalShortcutList.h"
 
-#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
@@ -13,15 +13,6 @@
 namespace kiroa {
 
 class PortalRequestSignals;
-
-// One entry of the portal's a(sa{sv}) shortcut lists: an id and its properties.
-struct PortalShortcut {
-    QString id;
-    QVariantMap properties;
-};
-
-QDBusArgument& operator<<(QDBusArgument& argument, const PortalShortcut& shortcut);
-const QDBusArgument& operator>>(const QDBusArgument& argument, PortalShortcut& shortcut);
 
 // The hotkey as a global shortcut of the XDG desktop portal (org.freedesktop.portal.
 // GlobalShortcuts): it opens a session, binds one shortcut with the hotkey as the preferred
