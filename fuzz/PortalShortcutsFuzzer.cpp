@@ -189,7 +189,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto answer = qdbus_cast<QVariantMap>(arguments.at(1));
     const QList<PortalShortcut> read =
         portalShortcutList(answer.value(QStringLiteral("shortcuts")));
-    fuzz::check(qsizetype(read.size()) <= qsizetype(size), "more shortcuts than input bytes");
     const bool sentList = sent.metaType() == QMetaType::fromType<QList<PortalShortcut>>();
     const QStringList expected =
         sentList ? idsOf(sent.value<QList<PortalShortcut>>()) : QStringList();

@@ -12,7 +12,8 @@ namespace {
 
 // The program as one argument of an Exec key: quoted when it holds anything but plain path
 // characters, with the characters that are special inside quotes escaped, and every backslash
-// then doubled once more because the key's value is itself an escaped string.
+// then doubled once more because the key's value is itself an escaped string, in which line
+// breaks are escapes too (a raw one would end the key and start another).
 QString execArgument(const QString& program) {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9/._+-]+$"));
     if (plain.match(program).hasMatch())
@@ -24,6 +25,8 @@ QString execArgument(const QString& program) {
         quoted += c;
     }
     quoted.replace(u'\\', QStringLiteral("\\\\"));
+    quoted.replace(u'\n', QStringLiteral("\\n"));
+    quoted.replace(u'\r', QStringLiteral("\\r"));
     // A literal percent sign is written doubled in Exec.
     quoted.replace(u'%', QStringLiteral("%%"));
     return u'"' + quoted + u'"';

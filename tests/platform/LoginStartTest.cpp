@@ -70,6 +70,17 @@ TEST(LoginStart, AProgramPathWithSpecialCharactersIsQuotedForExec) {
     EXPECT_TRUE(validDesktopEntry(login.entryPath()));
 }
 
+TEST(LoginStart, LineBreaksInTheProgramPathCannotAddKeysToTheEntry) {
+    const test::TempHome home;
+    const LoginStart login(home.paths(), QStringLiteral("/tmp/a\nHidden=true\r\n/kiroa"));
+    ASSERT_TRUE(login.setEnabled(true));
+    EXPECT_TRUE(login.enabled());
+    const QString written = QString::fromUtf8(home.read(entryFile));
+    EXPECT_TRUE(written.contains(uR"(Exec="/tmp/a\nHidden=true\r\n/kiroa")"))
+        << written.toStdString();
+    EXPECT_TRUE(validDesktopEntry(login.entryPath()));
+}
+
 TEST(LoginStart, AnAutostartFolderThatCannotBeMadeIsReportedAsAFailure) {
     const test::TempHome home;
     home.write(QStringLiteral(".config/autostart"), "not a folder");
