@@ -28,6 +28,12 @@ std::optional<QUuid> decodeUuid(const QJsonValue& value) {
     return id;
 }
 
+// Equal messages; a text that is the very same string is not compared character by character.
+bool sameMessage(const ChatMessage& a, const ChatMessage& b) {
+    return a.id == b.id && a.role == b.role && a.date == b.date &&
+           (a.text.isSharedWith(b.text) || a.text == b.text) && a.artifactPath == b.artifactPath;
+}
+
 QJsonObject encodeMessage(const ChatMessage& message) {
     QJsonObject object{
         {QStringLiteral("date"), formatIsoDate(message.date)},
@@ -78,41 +84,46 @@ QByteArray encodeSession(const ChatSession& session) {
 }
 
 QByteArray SessionEncoder::encode(const ChatSession& session) {
+    const QByteArray elementIndent = "    ";
+    const QList<ChatMessage>& messages = session.messages;
+    qsizetype kept = 0;
+    while (kept < encoded.size() && kept < messages.size() &&
+           sameMessage(encoded[kept].message, messages[kept]))
+        ++kept;
+    encoded.resize(kept);
+    elements.truncate(kept > 0 ? encoded.last().end : 0);
+    for (qsizetype i = kept; i < messages.size(); ++i) {
+        // Line breaks inside strings are escapes, so every raw one starts a line.
+        elements += elementIndent;
+        elements += writeJson(encodeMessage(messages[i]), JsonStyle::Pretty)
+                        .replace("\n", "\n" + elementIndent);
+        elements += ",\n";
+        encoded.append({messages[i], elements.size()});
+    }
+
     // The messages go into the place of an empty array, each at the depth of an array element.
     const QByteArray emptyMessages = "\"messages\" : []";
-    const QByteArray elementIndent = "    ";
     const QJsonObject object{
         {QStringLiteral("id"), uuidText(session.id)},
         {QStringLiteral("messages"), QJsonArray()},
         {QStringLiteral("startedAt"), formatIsoDate(session.startedAt)},
         {QStringLiteral("updatedAt"), formatIsoDate(session.updatedAt)},
     };
-    QByteArray bytes = writeJson(object, JsonStyle::Pretty);
-    if (session.messages.isEmpty())
-        return bytes;
-
-    QHash<QUuid, EncodedMessage> kept;
-    kept.reserve(session.messages.size());
-    QByteArray messages = "\"messages\" : [\n";
-    for (qsizetype i = 0; i < session.messages.size(); ++i) {
-        const ChatMessage& message = session.messages[i];
-        const auto known = encoded.constFind(message.id);
-        QByteArray element;
-        if (known != encoded.cend() && known->message == message) {
-            element = known->bytes;
-        } else {
-            // Line breaks inside strings are escapes, so every raw one starts a line.
-            element = writeJson(encodeMessage(message), JsonStyle::Pretty)
-                          .replace("\n", "\n" + elementIndent);
-        }
-        messages += elementIndent;
-        messages += element;
-        messages += i + 1 < session.messages.size() ? ",\n" : "\n";
-        kept.insert(message.id, {message, std::move(element)});
-    }
-    messages += "  ]";
-    encoded = std::move(kept);
-    return bytes.replace(bytes.indexOf(emptyMessages), emptyMessages.size(), messages);
+    const QByteArray frame = writeJson(object, JsonStyle::Pretty);
+    if (messages.isEmpty())
+        return frame;
+    const qsizetype at = frame.indexOf(emptyMessages);
+    const QByteArrayView open = "\"messages\" : [\n";
+    const QByteArrayView close = "\n  ]";
+    QByteArray bytes;
+    bytes.reserve(frame.size() + open.size() + elements.size() + close.size());
+    bytes += QByteArrayView(frame).first(at);
+    bytes += open;
+    // The last element takes no comma.
+    bytes += QByteArrayView(elements).chopped(2);
+    bytes += close;
+    bytes += QByteArrayView(frame).sliced(at + emptyMessages.size());
+    return bytes;
 }
 
 std::optional<ChatSession> decodeSession(const QByteArray& bytes) {

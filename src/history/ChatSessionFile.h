@@ -3,7 +3,7 @@
 #include "history/ChatSession.h"
 
 #include <QByteArray>
-#include <QHash>
+#include <QList>
 #include <QString>
 #include <QUuid>
 
@@ -19,9 +19,11 @@ QString sessionFileName(const QUuid& id);
 // "artifactPath" only where a message has one.
 QByteArray encodeSession(const ChatSession& session);
 
-// Encodes sessions as encodeSession() does, keeping each message's encoding from one call to the
-// next while the message stays the same, so saving a long conversation again after a turn
-// encodes the new messages only. Holds the messages of the last session it encoded.
+// Encodes sessions as encodeSession() does, keeping the encoding of the messages from one call to
+// the next: the messages a session shares from its start with the last one encoded are not
+// encoded again, and those after are encoded once, so saving a conversation after a turn costs
+// the new messages and copying bytes. Holds the messages of the last session it encoded and their
+// encoding (about the size of its file).
 class SessionEncoder {
 public:
     QByteArray encode(const ChatSession& session);
@@ -29,9 +31,12 @@ public:
 private:
     struct EncodedMessage {
         ChatMessage message;
-        QByteArray bytes;
+        // Where its encoding ends in `elements`.
+        qsizetype end = 0;
     };
-    QHash<QUuid, EncodedMessage> encoded;
+    QList<EncodedMessage> encoded;
+    // The messages' encodings in order, each followed by ",\n".
+    QByteArray elements;
 };
 
 // Keys in any order; "artifactPath" may be missing or null, every other key is required. A

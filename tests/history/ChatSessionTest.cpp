@@ -106,6 +106,12 @@ TEST(ChatSessionFile, AnEncoderThatKeptEarlierMessagesWritesWhatAFreshOneWrites)
              s.messages.append(said(ChatMessage::Role::assistant, QStringLiteral("ok")));
          }},
         {"a text changed under the same id", [](ChatSession& s) { s.messages[1].text += u"!"; }},
+        {"a text changed in place to one as long",
+         [](ChatSession& s) { s.messages[2].text[0] = u'四'; }},
+        {"a message put first",
+         [](ChatSession& s) {
+             s.messages.prepend(said(ChatMessage::Role::assistant, QStringLiteral("前")));
+         }},
         {"a date changed", [](ChatSession& s) { s.messages[0].date = test::utcTime(9, 9, 9); }},
         {"a role changed",
          [](ChatSession& s) { s.messages[2].role = ChatMessage::Role::assistant; }},
