@@ -47,6 +47,17 @@ QCoro::Task<> drive(QCoro::Task<T> task, std::shared_ptr<TaskState<T>> state) {
         state->loop->quit();
 }
 
+// Quits `loop` after `limit`, unless the returned timer is gone by then. A single-shot timer of
+// Qt's would stay pending for the whole limit after the wait ended, and a long run of short
+// waits would pile them up.
+inline std::unique_ptr<QTimer> quitAfter(QEventLoop& loop, std::chrono::milliseconds limit) {
+    auto timer = std::make_unique<QTimer>();
+    timer->setSingleShot(true);
+    QObject::connect(timer.get(), &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer->start(limit);
+    return timer;
+}
+
 }  // namespace detail
 
 // Runs the event loop until `task` finishes and returns its value (or rethrows its exception).
@@ -58,7 +69,7 @@ T runTask(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::se
     if (!state->done) {
         QEventLoop loop;
         state->loop = &loop;
-        QTimer::singleShot(limit, &loop, &QEventLoop::quit);
+        const auto deadline = detail::quitAfter(loop, limit);
         loop.exec();
         state->loop = nullptr;
     }
@@ -80,7 +91,7 @@ bool waitUntil(Condition condition, std::chrono::milliseconds limit = std::chron
             loop.quit();
     });
     poll.start(5);
-    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
+    const auto deadline = detail::quitAfter(loop, limit);
     if (!condition())
         loop.exec();
     return condition();
