@@ -17,15 +17,22 @@ QJsonArray systemAndUser(const QString& system, const QString& user) {
 
 }  // namespace
 
+void appendTranscript(QString& transcript, QList<ChatMessage>::const_iterator begin,
+                      QList<ChatMessage>::const_iterator end) {
+    for (auto it = begin; it != end; ++it) {
+        if (!transcript.isEmpty())
+            transcript += u'\n';
+        transcript += it->role == ChatMessage::Role::user ? QStringView(u"ユーザー: ")
+                                                          : QStringView(u"キロア: ");
+        transcript += it->text;
+    }
+}
+
 QString transcriptOf(QList<ChatMessage>::const_iterator begin,
                      QList<ChatMessage>::const_iterator end) {
-    QStringList lines;
-    for (auto it = begin; it != end; ++it) {
-        const QString speaker = it->role == ChatMessage::Role::user ? QStringLiteral("ユーザー: ")
-                                                                    : QStringLiteral("キロア: ");
-        lines.append(speaker + it->text);
-    }
-    return lines.join(u'\n');
+    QString transcript;
+    appendTranscript(transcript, begin, end);
+    return transcript;
 }
 
 QString transcriptOfLast(const QList<ChatMessage>& messages, qsizetype count) {

@@ -13,6 +13,9 @@ namespace kiroa {
 // speaker label is fixed, whatever the mascot is called.
 QString transcriptOf(QList<ChatMessage>::const_iterator begin,
                      QList<ChatMessage>::const_iterator end);
+// Adds the lines of these messages to `transcript`, which holds those of the messages before.
+void appendTranscript(QString& transcript, QList<ChatMessage>::const_iterator begin,
+                      QList<ChatMessage>::const_iterator end);
 // The last `count` messages (all when fewer).
 QString transcriptOfLast(const QList<ChatMessage>& messages, qsizetype count);
 

@@ -65,6 +65,8 @@ void Conversation::setPendingQuestion(std::optional<PendingQuestion> value) {
 }
 
 void Conversation::setMessages(QList<ChatMessage> value) {
+    m_summaryTranscript.clear();
+    m_summaryTranscriptCount = 0;
     if (replaceValue(m_messages, std::move(value)))
         emit messagesChanged();
 }

@@ -192,6 +192,8 @@ private:
     ToolCallHooks toolHooks(CancellationTokenPtr token);
 
     QCoro::Task<> runMemoryUpdate(QStringList existingNotes, QString transcript);
+    // The transcript of the first `count` messages, for the context summary.
+    const QString& summaryTranscript(qsizetype count);
 
     MascotCharacter m_character;
     AppConfig m_config;
@@ -218,6 +220,11 @@ private:
     QDateTime m_sessionStartedAt;
     std::optional<QString> m_contextSummary;
     qsizetype m_contextSummaryCoveredCount = 0;
+    // The transcript of the first m_summaryTranscriptCount messages: the summary's window only
+    // moves on, so each summary adds the lines of the messages that left the window since the
+    // last. Dropped whenever the messages are replaced.
+    QString m_summaryTranscript;
+    qsizetype m_summaryTranscriptCount = 0;
     qsizetype m_lastMemoryUpdateUserTurns = 0;
     bool m_memoryUpdateInFlight = false;
 };

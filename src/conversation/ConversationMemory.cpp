@@ -17,8 +17,7 @@ QCoro::Task<> Conversation::updateSummaryIfNeeded(CancellationTokenPtr token) {
         co_return;
     QPointer<Conversation> self(this);
     const QUuid summarised = m_sessionID;
-    QJsonArray messages =
-        summaryRequest(transcriptOf(m_messages.cbegin(), m_messages.cbegin() + outside));
+    QJsonArray messages = summaryRequest(summaryTranscript(outside));
     OpenAIClient summaryClient = m_client;
     const std::optional<QString> text =
         co_await askLightModel(std::move(summaryClient), std::move(messages), std::move(token));
@@ -27,6 +26,18 @@ QCoro::Task<> Conversation::updateSummaryIfNeeded(CancellationTokenPtr token) {
         co_return;
     m_contextSummary = *text;
     m_contextSummaryCoveredCount = outside;
+}
+
+const QString& Conversation::summaryTranscript(qsizetype count) {
+    // Messages are only ever appended until they are replaced, which drops the transcript.
+    if (count < m_summaryTranscriptCount) {
+        m_summaryTranscript.clear();
+        m_summaryTranscriptCount = 0;
+    }
+    appendTranscript(m_summaryTranscript, m_messages.cbegin() + m_summaryTranscriptCount,
+                     m_messages.cbegin() + count);
+    m_summaryTranscriptCount = count;
+    return m_summaryTranscript;
 }
 
 void Conversation::considerMemoryUpdate() {

@@ -171,6 +171,38 @@ TEST_F(MascotTurnTest, SummaryStartsWithTheSeventeenthMessage) {
     }
 }
 
+TEST_F(MascotTurnTest, TheSummaryFollowsTheMessagesThroughTurnsAndALoadedSession) {
+    gateway.setFallback(chatPath, spokenReply(QStringLiteral("うん")));
+    const QString summaryAssistant = QStringLiteral("あなたは会話履歴の要約アシスタントです。");
+    auto lastSummarised = [&] {
+        QString transcript;
+        for (const RecordedRequest& request : gateway.requests(chatPath)) {
+            const QJsonArray messages = messagesOf(request);
+            if (contentOf(messages[0]) == summaryAssistant)
+                transcript = contentOf(messages[1]).section(QStringLiteral("\n---\n"), 1);
+        }
+        return transcript;
+    };
+    conversation().loadSession(sessionOf(16, clock.now()));
+    sendAndWait(QStringLiteral("一"));
+    EXPECT_EQ(lastSummarised(), QStringLiteral("ユーザー: m0"));
+    sendAndWait(QStringLiteral("二"));
+    EXPECT_EQ(lastSummarised(), QStringLiteral("ユーザー: m0\nキロア: m1\nユーザー: m2"));
+
+    ChatSession other = sessionOf(19, clock.now());
+    for (ChatMessage& message : other.messages)
+        message.text.replace(u'm', u'x');
+    conversation().loadSession(other);
+    sendAndWait(QStringLiteral("三"));
+    EXPECT_EQ(lastSummarised(),
+              QStringLiteral("ユーザー: x0\nキロア: x1\nユーザー: x2\nキロア: x3"));
+
+    conversation().resetConversation();
+    for (int turn = 0; turn < 9; ++turn)
+        sendAndWait(QStringLiteral("新%1").arg(turn));
+    EXPECT_EQ(lastSummarised(), QStringLiteral("ユーザー: 新0"));
+}
+
 TEST_F(MascotTurnTest, AnEmptySummaryReplyKeepsTheEarlierSummary) {
     conversation().loadSession(sessionOf(16, clock.now()));
     gateway.enqueue(chatPath, ScriptedReply::chatContent(QStringLiteral("最初の要約")));
