@@ -135,6 +135,11 @@ protected:
 };
 
 TEST_F(ConversationSoak, AThousandTurnsLeakNothingAndDoNotSlowDown) {
+#if !defined(__SANITIZE_ADDRESS__)
+    // The allocator as the app sets it up at its start: a fixed mmap threshold, so the large
+    // blocks a long conversation frees (request bodies, session files) go back to the system.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     gateway.setResponder(chatPath, answer);
     WorkspaceAgent agent(config, WorkspaceAgentOptions{.paths = home.paths()});
     const QString workspace = home.path(QStringLiteral("workspace"));
