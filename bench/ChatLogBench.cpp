@@ -1,5 +1,5 @@
 // How long the history window waits for `reload` of a long history, and a turn for `save` of a
-// long conversation.
+// long conversation and for the encoding of its file.
 #include "history/ChatLogStore.h"
 #include "history/ChatSessionFile.h"
 #include "support/AtomicFile.h"
@@ -77,6 +77,24 @@ void saveFiveHundredMessages(benchmark::State& state) {
     }
 }
 BENCHMARK(saveFiveHundredMessages)->Unit(benchmark::kMillisecond);
+
+// The encoding alone of a save after a turn: the session has two messages more than the last
+// one the writer encoded.
+void encodeAfterATurn(benchmark::State& state) {
+    const ChatSession longer =
+        makeSession(2002, QDateTime(QDate(2024, 1, 1), QTime(9, 0), QTimeZone::utc()));
+    ChatSession shorter = longer;
+    shorter.messages.resize(2000);
+    SessionEncoder encoder;
+    encoder.encode(shorter);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(encoder.encode(longer));
+        state.PauseTiming();
+        encoder.encode(shorter);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(encodeAfterATurn)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace kiroa
