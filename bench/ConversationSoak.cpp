@@ -136,8 +136,9 @@ protected:
 
 TEST_F(ConversationSoak, AThousandTurnsLeakNothingAndDoNotSlowDown) {
 #if !defined(__SANITIZE_ADDRESS__)
-    // The allocator as the app sets it up at its start: a fixed mmap threshold, so the large
-    // blocks a long conversation frees (request bodies, session files) go back to the system.
+    // The allocator as the app's main() sets it up: a fixed mmap threshold of 256 KB, so the
+    // large blocks a long conversation frees (request bodies, session files) go back to the
+    // system instead of leaving holes in the heap.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 #endif
     gateway.setResponder(chatPath, answer);
