@@ -45,6 +45,12 @@ PixelEyesView::PixelEyesView(const PointerSource& pointer, const ScreenInfo& scr
     setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(&eyeMotion, &EyeMotion::gazeChanged, this, &PixelEyesView::refresh);
     connect(&eyeMotion, &EyeMotion::blinkChanged, this, &PixelEyesView::refresh);
+    // Gaze steps within one cell change nothing on screen, so the motion may sleep through them.
+    eyeMotion.setSameLook([this](double gaze, double other) {
+        const GridKey one = keyFor(gaze);
+        const GridKey two = keyFor(other);
+        return one.shift == two.shift && one.pupil == two.pupil;
+    });
     applyMoodToMotion();
 }
 
@@ -121,8 +127,7 @@ double PixelEyesView::snapped(double value) const {
     return std::round(value / cell) * cell;
 }
 
-PixelEyesView::GridKey PixelEyesView::keyNow() const {
-    const double gaze = eyeMotion.gaze();
+PixelEyesView::GridKey PixelEyesView::keyFor(double gaze) const {
     const EyeGeometry eyes = eyeGeometry(QSizeF(size()), gaze);
     return GridKey{.shift = std::lround(eyes.shift / cell),
                    .pupil = std::lround(0.22 * eyes.size * gaze / cell),
@@ -131,7 +136,7 @@ PixelEyesView::GridKey PixelEyesView::keyNow() const {
 }
 
 void PixelEyesView::refresh() {
-    const GridKey key = keyNow();
+    const GridKey key = keyFor(eyeMotion.gaze());
     if (drawnKey == key)
         return;
     drawnKey = key;

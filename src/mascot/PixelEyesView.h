@@ -62,7 +62,8 @@ private:
         EyeMood mood = EyeMood::normal;
         bool operator==(const GridKey&) const = default;
     };
-    GridKey keyNow() const;
+    // What the grid shows at `gaze` as the eyes are now.
+    GridKey keyFor(double gaze) const;
     double snapped(double value) const;
     // Draws the grid anew and repaints when what it shows has changed.
     void refresh();
