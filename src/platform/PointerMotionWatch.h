@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <functional>
 #include <memory>
 
@@ -25,5 +27,9 @@ public:
 // The platform's watch; nullptr where the platform cannot tell (then ask where the pointer is).
 // On X11 it listens to XInput 2 raw motion events; a Wayland session offers nothing alike.
 std::unique_ptr<PointerMotionWatch> createPointerMotionWatch();
+
+// The watch of one X display ("" for $DISPLAY); nullptr when the display cannot be opened or
+// lacks XInput 2.
+std::unique_ptr<PointerMotionWatch> openX11PointerMotionWatch(const QString& displayName);
 
 }  // namespace kiroa

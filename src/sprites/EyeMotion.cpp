@@ -126,9 +126,9 @@ void EyeMotion::setPose(const Pose& next) {
 }
 
 int EyeMotion::quietTicks() const {
-    // Long enough for any blink or step of the wander tables; eyes that change neither (a canvas
-    // too narrow to move them, no blinking) look again after this many ticks all the same.
-    constexpr int longest = 30 * 60;
+    // A pointer moved by a program (a warp) may not wake the motion: it is seen at the next look
+    // after a second at the latest.
+    constexpr int longest = 30;
     const double follow = pointerTarget(lastMouse);
     const Pose now = pose();
     Pose next = now;

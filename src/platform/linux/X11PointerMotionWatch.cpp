@@ -17,7 +17,7 @@ namespace {
 // so the watch itself costs nothing while the pointer rests.
 class X11PointerMotionWatch final : public PointerMotionWatch {
 public:
-    static std::unique_ptr<X11PointerMotionWatch> open();
+    static std::unique_ptr<X11PointerMotionWatch> open(const QString& displayName);
     ~X11PointerMotionWatch() override;
     Q_DISABLE_COPY_MOVE(X11PointerMotionWatch)
 
@@ -65,10 +65,9 @@ X11PointerMotionWatch::~X11PointerMotionWatch() {
     XCloseDisplay(display);
 }
 
-std::unique_ptr<X11PointerMotionWatch> X11PointerMotionWatch::open() {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    Display* display = XOpenDisplay(nullptr);
+std::unique_ptr<X11PointerMotionWatch> X11PointerMotionWatch::open(const QString& displayName) {
+    const QByteArray name = displayName.toLocal8Bit();
+    Display* display = XOpenDisplay(name.isEmpty() ? nullptr : name.constData());
     if (!display)
         return nullptr;
     int opcode = 0;
@@ -141,8 +140,15 @@ void X11PointerMotionWatch::readEvents() {
 
 }  // namespace
 
+std::unique_ptr<PointerMotionWatch> openX11PointerMotionWatch(const QString& displayName) {
+    return X11PointerMotionWatch::open(displayName);
+}
+
 std::unique_ptr<PointerMotionWatch> createPointerMotionWatch() {
-    return X11PointerMotionWatch::open();
+    // The pointer the watch sees must be the one Qt reports.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    return openX11PointerMotionWatch(QString());
 }
 
 }  // namespace kiroa
