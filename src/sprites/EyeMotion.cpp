@@ -79,6 +79,7 @@ void EyeMotion::tick() {
     const double moved = std::abs(at.x() - lastMouse.x()) + std::abs(at.y() - lastMouse.y());
     lastMouse = at;
     setPose(nextPose(pose(), moved > 0.4, pointerTarget(at)));
+    lastLook = frameCount;
 }
 
 EyeMotion::Pose EyeMotion::pose() const {
@@ -126,9 +127,8 @@ void EyeMotion::setPose(const Pose& next) {
 }
 
 int EyeMotion::quietTicks() const {
-    // A pointer moved by a program (a warp) may not wake the motion: it is seen at the next look
-    // after a second at the latest.
-    constexpr int longest = 30;
+    // Never longer than the time between looks at the pointer.
+    constexpr int longest = lookEvery;
     const double follow = pointerTarget(lastMouse);
     const Pose now = pose();
     Pose next = now;
@@ -153,15 +153,20 @@ void EyeMotion::sleepIfQuiet() {
         if (self)
             self->wake(true);
     });
-    // The first tick after the quiet ones is a real one: it looks at the pointer again.
+    // The first tick after the quiet ones is a real one. The watch said the pointer rested, so
+    // it need not ask where the pointer is, unless it has not asked for a while.
     timer = scheduler.start(std::chrono::milliseconds(tickMs * (quiet + 1)), false, [self] {
         if (!self)
             return;
-        self->passStill(self->nap->ticks);
+        const int ticks = self->nap->ticks + 1;
+        const bool look = self->frameCount + ticks - self->lastLook >= lookEvery;
+        self->passStill(look ? ticks - 1 : ticks);
         self->nap.reset();
         self->waiting.reset();
         self->startTicking();
-        self->timerTick();
+        if (look)
+            self->tick();
+        self->sleepIfQuiet();
     });
 }
 

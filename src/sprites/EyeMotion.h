@@ -89,6 +89,10 @@ private:
         double gaze = 0;
         bool blink = false;
     };
+    // Ticks after which the motion asks where the pointer is even though the watch has not
+    // reported a movement: a pointer moved by a program (a warp) sends no motion events.
+    static constexpr int lookEvery = 30;
+
     struct Nap {
         std::chrono::milliseconds since;
         int ticks = 0;
@@ -121,6 +125,7 @@ private:
     int frameCount = 0;
     QPointF lastMouse;
     int idleTicks = idleCap;
+    int lastLook = 0;
     std::unique_ptr<TimerHandle> timer;
     PointerMotionWatch* motionWatch = nullptr;
     std::function<bool(double, double)> sameLook;

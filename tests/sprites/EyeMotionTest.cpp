@@ -302,6 +302,18 @@ TEST(SleepingEyeMotion, SleepsThroughStepsTheViewDoesNotShow) {
     }
 }
 
+TEST(SleepingEyeMotion, APointerMovedWithoutMotionEventsIsSeenWithinASecond) {
+    SleepRun run(true, false);
+    run.sleeper.setRunning(true);
+    run.scheduler.advance(3000);
+    ASSERT_GT(run.sleeper.idle(), 60);
+    // A warp by a program: the watch hears nothing.
+    run.pointer.at = QPointF(990, 700);
+    run.scheduler.advance(1000 + EyeMotion::tickMs);
+    EXPECT_LE(run.sleeper.idle(), 1000 / EyeMotion::tickMs);
+    run.sleeper.setRunning(false);
+}
+
 TEST(SleepingEyeMotion, PausingOrAMoodChangeCountsTheTicksSleptSoFar) {
     SleepRun run(true, false);
     run.sleeper.setRunning(true);
