@@ -19,8 +19,8 @@ class ScreenInfo;
 // looking where their EyeMotion says. The motion ticks only while the view is on screen and not
 // paused. The eyes are rasterised on a grid of `px` points per cell, which gives them their
 // pixel look: the gaze moves them by whole cells, and the view draws and repaints only when a
-// cell's worth of movement, a blink or the mood changes what it shows, so the many small gaze
-// steps between cost nothing but the tick.
+// cell's worth of movement, a blink or the mood changes what it shows. It tells the motion which
+// gaze steps stay within a cell, so that, given a pointer watch, the tick sleeps through them.
 class PixelEyesView final : public QWidget {
     Q_OBJECT
 

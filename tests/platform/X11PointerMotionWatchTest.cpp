@@ -26,7 +26,9 @@ protected:
                                    xvfb.environment()),
                   0);
     }
-    static void settle() { test::waitUntil([] { return false; }, 300ms); }
+    static void settle() {
+        test::waitUntil([] { return false; }, 300ms);
+    }
 
     test::XvfbServer xvfb;
     std::unique_ptr<PointerMotionWatch> watch;

@@ -26,7 +26,8 @@ public:
 private:
     class Call final : public Waiting {
     public:
-        Call(X11PointerMotionWatch* owner, quint64 id) : owner(owner), alive(owner->alive), id(id) {}
+        Call(X11PointerMotionWatch* owner, quint64 id)
+            : owner(owner), alive(owner->alive), id(id) {}
         ~Call() override {
             if (*alive)
                 owner->calls.erase(id);
