@@ -71,6 +71,8 @@ private:
     // changed).
     void redraw();
     QImage renderGrid() const;
+    // The part of the view the eyes as they are now may paint.
+    QRect eyesArea() const;
 
     EyeMood currentMood = EyeMood::normal;
     double cell = 1;
@@ -81,6 +83,7 @@ private:
     QColor heart = QColor::fromRgbF(1.0f, 0.4f, 0.62f);
     QImage grid;
     std::optional<GridKey> drawnKey;
+    QRect drawnArea;
 };
 
 }  // namespace kiroa
