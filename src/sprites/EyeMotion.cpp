@@ -141,18 +141,20 @@ int EyeMotion::quietTicks() const {
     return longest;
 }
 
-void EyeMotion::sleepIfQuiet() {
+bool EyeMotion::sleepIfQuiet() {
     if (!motionWatch || !timer)
-        return;
+        return false;
     const int quiet = quietTicks();
     if (quiet < 1)
-        return;
+        return false;
     nap = Nap{.since = scheduler.now(), .ticks = quiet};
     QPointer<EyeMotion> self(this);
-    waiting = motionWatch->onNextMove([self] {
-        if (self)
-            self->wake(true);
-    });
+    if (!waiting) {
+        waiting = motionWatch->onNextMove([self] {
+            if (self)
+                self->wake(true);
+        });
+    }
     // The first tick after the quiet ones is a real one. The watch said the pointer rested, so
     // it need not ask where the pointer is, unless it has not asked for a while.
     timer = scheduler.start(std::chrono::milliseconds(tickMs * (quiet + 1)), false, [self] {
@@ -162,12 +164,14 @@ void EyeMotion::sleepIfQuiet() {
         const bool look = self->frameCount + ticks - self->lastLook >= lookEvery;
         self->passStill(look ? ticks - 1 : ticks);
         self->nap.reset();
-        self->waiting.reset();
-        self->startTicking();
         if (look)
             self->tick();
-        self->sleepIfQuiet();
+        if (self->sleepIfQuiet())
+            return;
+        self->waiting.reset();
+        self->startTicking();
     });
+    return true;
 }
 
 void EyeMotion::passStill(int count) {

@@ -107,7 +107,8 @@ private:
     void timerTick();
     // Ticks that can pass with the pointer at rest before the eyes look different.
     int quietTicks() const;
-    void sleepIfQuiet();
+    // Whether it went to sleep.
+    bool sleepIfQuiet();
     // Counts `count` ticks with the pointer at rest.
     void passStill(int count);
     // Counts the ticks slept so far and ticks 30 times a second again.
