@@ -57,6 +57,8 @@ public:
     bool thinking() const { return thinkingOn; }
     void setThinking(bool value);
 
+    // While the tick sleeps, these count up to the last tick before the nap; they catch up when
+    // it ends, is woken or is stopped.
     double target() const { return targetValue; }
     int frame() const { return frameCount; }
     int idle() const { return idleTicks; }
