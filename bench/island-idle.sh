@@ -44,11 +44,12 @@ measure() {
 }
 
 rest() { sleep "$span"; }
-# Sweeps the pointer across the lower screen ten times a second.
+# Sweeps the pointer across the lower screen, a step ten times a second, as a mouse moves it
+# (relative XTEST motion: an absolute move warps the pointer, which sends no raw motion events).
 move() {
-  local end=$(( SECONDS + span )) x=100 dx=37
+  local end=$(( SECONDS + span )) x=200 dx=37
   while [ "$SECONDS" -lt "$end" ]; do
-    xdotool mousemove "$x" 700
+    xdotool mousemove_relative -- "$dx" 0
     x=$(( x + dx ))
     if [ "$x" -gt 1800 ] || [ "$x" -lt 100 ]; then dx=$(( -dx )); fi
     sleep 0.1

@@ -32,6 +32,7 @@
 #include "platform/KeyEventSource.h"
 #include "platform/MotionPreference.h"
 #include "platform/Notifier.h"
+#include "platform/PointerMotionWatch.h"
 #include "platform/ScreenInfo.h"
 #include "platform/SecretStore.h"
 #include "platform/WindowMover.h"
@@ -212,12 +213,14 @@ void AppShell::keepMascotOnScreen() {
 }
 
 void AppShell::buildIsland() {
-    island =
-        std::make_unique<IslandWindowController>(*core, *voice,
-                                                 IslandDesktop{.screens = *screens,
-                                                               .pointer = PointerSource::system(),
-                                                               .scheduler = Scheduler::system()},
-                                                 *motion);
+    pointerMotion = createPointerMotionWatch();
+    island = std::make_unique<IslandWindowController>(
+        *core, *voice,
+        IslandDesktop{.screens = *screens,
+                      .pointer = PointerSource::system(),
+                      .scheduler = Scheduler::system(),
+                      .pointerMotion = pointerMotion.get()},
+        *motion);
     islandMode = std::make_unique<IslandMode>(core->idleLife(), *controller, *island);
     connect(island.get(), &IslandWindowController::showMenuRequested, this, [this] {
         if (menuActions)

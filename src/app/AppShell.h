@@ -27,6 +27,7 @@ class MascotWindowController;
 class MenuActions;
 class MotionPreference;
 class Notifier;
+class PointerMotionWatch;
 class ScreenInfo;
 class SecretStore;
 class SingleInstance;
@@ -122,6 +123,7 @@ private:
     std::unique_ptr<MascotCore> core;
     std::unique_ptr<VoiceInput> voice;
     std::unique_ptr<MascotWindowController> controller;
+    std::unique_ptr<PointerMotionWatch> pointerMotion;
     std::unique_ptr<IslandWindowController> island;
     std::unique_ptr<IslandMode> islandMode;
     std::unique_ptr<WorkspaceAgent> agent;

@@ -110,6 +110,7 @@ IslandView::IslandView(IslandModel& model, Conversation& conversation, SpriteAni
 PixelEyesView* IslandView::makeEyes(QWidget* parent) {
     auto* eyes = new PixelEyesView(desktop.pointer, desktop.screens, desktop.scheduler, parent);
     eyes->setPx(3);
+    eyes->motion().setMotionWatch(desktop.pointerMotion);
     eyes->setColor(cheek);
     eyes->setPupil(QColor::fromRgbF(0.27f, 0.16f, 0.25f));
     eyes->setHeart(QColor::fromRgbF(1.0f, 0.4f, 0.62f));

@@ -18,6 +18,7 @@ struct MascotCharacter;
 class Conversation;
 class MicButton;
 class PixelEyesView;
+class PointerMotionWatch;
 class PointerSource;
 class Scheduler;
 class ScreenInfo;
@@ -29,6 +30,8 @@ struct IslandDesktop {
     const ScreenInfo& screens;
     const PointerSource& pointer;
     Scheduler& scheduler;
+    // Lets the eyes rest while the pointer does; without it they look 30 times a second.
+    PointerMotionWatch* pointerMotion = nullptr;
 };
 
 // The content of the island: a black plate hanging from the top edge (square top corners,

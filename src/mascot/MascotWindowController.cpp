@@ -147,6 +147,7 @@ void MascotWindowController::saveFrame() const {
 }
 
 void MascotWindowController::showMascot() {
+    animator.setPaused(false);
     mascot->show();
     mascot->raise();
     hit->ensureMotionLink();
@@ -158,6 +159,8 @@ void MascotWindowController::setMascotHidden(bool hidden) {
         bubble->hide();
         mascot->hide();
         hit->dropMotionLink();
+        // Nobody sees her: her blinks and motions need not run.
+        animator.setPaused(true);
         return;
     }
     showMascot();

@@ -45,6 +45,12 @@ PixelEyesView::PixelEyesView(const PointerSource& pointer, const ScreenInfo& scr
     setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(&eyeMotion, &EyeMotion::gazeChanged, this, &PixelEyesView::refresh);
     connect(&eyeMotion, &EyeMotion::blinkChanged, this, &PixelEyesView::refresh);
+    // Gaze steps within one cell change nothing on screen, so the motion may sleep through them.
+    eyeMotion.setSameLook([this](double gaze, double other) {
+        const GridKey one = keyFor(gaze);
+        const GridKey two = keyFor(other);
+        return one.shift == two.shift && one.pupil == two.pupil;
+    });
     applyMoodToMotion();
 }
 
@@ -53,7 +59,7 @@ void PixelEyesView::setMood(EyeMood mood) {
         return;
     currentMood = mood;
     applyMoodToMotion();
-    refresh();
+    redraw();
 }
 
 void PixelEyesView::setPx(double value) {
@@ -121,8 +127,7 @@ double PixelEyesView::snapped(double value) const {
     return std::round(value / cell) * cell;
 }
 
-PixelEyesView::GridKey PixelEyesView::keyNow() const {
-    const double gaze = eyeMotion.gaze();
+PixelEyesView::GridKey PixelEyesView::keyFor(double gaze) const {
     const EyeGeometry eyes = eyeGeometry(QSizeF(size()), gaze);
     return GridKey{.shift = std::lround(eyes.shift / cell),
                    .pupil = std::lround(0.22 * eyes.size * gaze / cell),
@@ -131,18 +136,33 @@ PixelEyesView::GridKey PixelEyesView::keyNow() const {
 }
 
 void PixelEyesView::refresh() {
-    const GridKey key = keyNow();
+    const GridKey key = keyFor(eyeMotion.gaze());
     if (drawnKey == key)
         return;
+    const QRect area = eyesArea();
+    // A step of the gaze or a blink changes only what lies around the eyes before and after.
+    const QRect changed = drawnKey ? drawnArea | area : rect();
     drawnKey = key;
+    drawnArea = area;
     // Drawn on the next paint, so eyes nobody sees cost nothing.
     grid = QImage();
-    update();
+    update(changed);
 }
 
 void PixelEyesView::redraw() {
     drawnKey.reset();
     refresh();
+}
+
+QRect PixelEyesView::eyesArea() const {
+    const EyeGeometry eyes = eyeGeometry(QSizeF(size()), eyeMotion.gaze());
+    const double s = eyes.size;
+    const double toCell = snapped(eyes.shift) - eyes.shift;
+    // Every mood's shape, the blush marks and the sad lid stay within these bounds; the margin
+    // takes in the cells the edges round to.
+    const QRectF area(QPointF(eyes.left.x() + toCell - 1.75 * s, eyes.left.y() - 2 * s),
+                      QPointF(eyes.right.x() + toCell + 1.75 * s, eyes.left.y() + 1.5 * s));
+    return area.adjusted(-2 * cell, -2 * cell, 2 * cell, 2 * cell).toAlignedRect() & rect();
 }
 
 void PixelEyesView::resizeEvent(QResizeEvent* event) {

@@ -19,8 +19,8 @@ class ScreenInfo;
 // looking where their EyeMotion says. The motion ticks only while the view is on screen and not
 // paused. The eyes are rasterised on a grid of `px` points per cell, which gives them their
 // pixel look: the gaze moves them by whole cells, and the view draws and repaints only when a
-// cell's worth of movement, a blink or the mood changes what it shows, so the many small gaze
-// steps between cost nothing but the tick.
+// cell's worth of movement, a blink or the mood changes what it shows. It tells the motion which
+// gaze steps stay within a cell, so that, given a pointer watch, the tick sleeps through them.
 class PixelEyesView final : public QWidget {
     Q_OBJECT
 
@@ -62,7 +62,8 @@ private:
         EyeMood mood = EyeMood::normal;
         bool operator==(const GridKey&) const = default;
     };
-    GridKey keyNow() const;
+    // What the grid shows at `gaze` as the eyes are now.
+    GridKey keyFor(double gaze) const;
     double snapped(double value) const;
     // Draws the grid anew and repaints when what it shows has changed.
     void refresh();
@@ -70,6 +71,8 @@ private:
     // changed).
     void redraw();
     QImage renderGrid() const;
+    // The part of the view the eyes as they are now may paint.
+    QRect eyesArea() const;
 
     EyeMood currentMood = EyeMood::normal;
     double cell = 1;
@@ -80,6 +83,7 @@ private:
     QColor heart = QColor::fromRgbF(1.0f, 0.4f, 0.62f);
     QImage grid;
     std::optional<GridKey> drawnKey;
+    QRect drawnArea;
 };
 
 }  // namespace kiroa

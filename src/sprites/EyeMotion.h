@@ -1,11 +1,16 @@
 #pragma once
 
+#include "platform/PointerMotionWatch.h"
+
 #include <QObject>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
 
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace kiroa {
 
@@ -18,6 +23,12 @@ class TimerHandle;
 // the gaze follows the pointer across the primary screen, wanders through a fixed table once the
 // pointer has rested for 23 ticks, and eases towards its target. `gaze` and `blink` announce a
 // change only when they change, so resting eyes cause no repaints between blinks.
+//
+// Given a PointerMotionWatch, the tick also sleeps while nothing would change what the eyes
+// show: the motion knows how many ticks with a resting pointer pass before the next blink, the
+// next step of the wander table or the next visible step of the easing, waits that long and
+// then counts all those ticks at once, so frames, blinks and wandering stay exactly as if it had
+// ticked each one. A moving pointer wakes it at once.
 class EyeMotion final : public QObject {
     Q_OBJECT
     Q_PROPERTY(double gaze READ gaze NOTIFY gazeChanged)
@@ -41,11 +52,13 @@ public:
 
     // Whether periodic blinking is on.
     bool blinks() const { return blinkOn; }
-    void setBlinks(bool value) { blinkOn = value; }
+    void setBlinks(bool value);
     // Selects the quicker, narrower wander pattern of a thinking face.
     bool thinking() const { return thinkingOn; }
-    void setThinking(bool value) { thinkingOn = value; }
+    void setThinking(bool value);
 
+    // While the tick sleeps, these count up to the last tick before the nap; they catch up when
+    // it ends, is woken or is stopped.
     double target() const { return targetValue; }
     int frame() const { return frameCount; }
     int idle() const { return idleTicks; }
@@ -57,12 +70,52 @@ public:
 
     void tick();
 
+    // Lets the tick sleep while the pointer rests; without a watch it ticks 30 times a second.
+    void setMotionWatch(PointerMotionWatch* watch);
+    // Whether two gazes look the same on screen (a view that moves the eyes in whole cells);
+    // gaze steps that do not change the look need no wake-up. By default every step counts.
+    void setSameLook(std::function<bool(double, double)> sameLook);
+    // Whether the tick is sleeping until something changes or the pointer moves.
+    bool sleeping() const { return nap.has_value(); }
+
 signals:
     void gazeChanged();
     void blinkChanged();
 
 private:
+    // What one tick changes.
+    struct Pose {
+        int frame = 0;
+        int idle = idleCap;
+        double target = 0;
+        double gaze = 0;
+        bool blink = false;
+    };
+    // Ticks after which the motion asks where the pointer is even though the watch has not
+    // reported a movement: a pointer moved by a program (a warp) sends no motion events.
+    static constexpr int lookEvery = 30;
+
+    struct Nap {
+        std::chrono::milliseconds since;
+        int ticks = 0;
+    };
+
+    Pose pose() const;
+    Pose nextPose(const Pose& from, bool moved, double follow) const;
+    void setPose(const Pose& next);
     double pointerTarget(QPointF pointer) const;
+
+    void startTicking();
+    void timerTick();
+    // Ticks that can pass with the pointer at rest before the eyes look different.
+    int quietTicks() const;
+    // Whether it went to sleep.
+    bool sleepIfQuiet();
+    // Counts `count` ticks with the pointer at rest.
+    void passStill(int count);
+    // Counts the ticks slept so far and ticks 30 times a second again.
+    void wake(bool tickNow);
+    void countSleptTicks();
 
     const PointerSource& pointer;
     const ScreenInfo& screens;
@@ -75,7 +128,12 @@ private:
     int frameCount = 0;
     QPointF lastMouse;
     int idleTicks = idleCap;
+    int lastLook = 0;
     std::unique_ptr<TimerHandle> timer;
+    PointerMotionWatch* motionWatch = nullptr;
+    std::function<bool(double, double)> sameLook;
+    std::optional<Nap> nap;
+    std::unique_ptr<PointerMotionWatch::Waiting> waiting;
 };
 
 // Where the two eyes sit on a canvas of `canvas` size (top-down coordinates) for a gaze.

@@ -33,8 +33,35 @@ SpriteAnimator::SpriteAnimator(ExpressionStore& store, RandomSource& random, Sch
 SpriteAnimator::~SpriteAnimator() = default;
 
 void SpriteAnimator::start() {
+    m_started = true;
+    if (m_paused)
+        return;
     armBlinkTimer();
     armMotionTimer();
+}
+
+void SpriteAnimator::setPaused(bool paused) {
+    if (m_paused == paused)
+        return;
+    m_paused = paused;
+    if (m_paused) {
+        m_blinkTimer.reset();
+        m_motionTimer.reset();
+        m_talkTimer.reset();
+        // Frames of a blink or motion under way are not shown any more.
+        bumpFrameToken();
+        return;
+    }
+    if (m_baseWhenResumed)
+        setBaseSprite(*std::exchange(m_baseWhenResumed, std::nullopt));
+    else if (m_baseImage && !m_carrying)
+        setImage(m_baseImage);
+    if (m_talking)
+        startTalkTimer();
+    if (m_started) {
+        armBlinkTimer();
+        armMotionTimer();
+    }
 }
 
 void SpriteAnimator::setImage(std::optional<QImage> value) {
@@ -62,12 +89,15 @@ void SpriteAnimator::setTalking(bool value) {
     if (m_talking == value)
         return;
     m_talking = value;
-    if (m_talking) {
-        m_talkPhase = 0;
-        m_talkTimer = m_scheduler.start(talkInterval, true, [this] { talkTick(); });
-    } else {
+    m_talkPhase = 0;
+    if (m_talking && !m_paused)
+        startTalkTimer();
+    else
         m_talkTimer.reset();
-    }
+}
+
+void SpriteAnimator::startTalkTimer() {
+    m_talkTimer = m_scheduler.start(talkInterval, true, [this] { talkTick(); });
 }
 
 void SpriteAnimator::setExpression(const QString& name, std::optional<double> revertSeconds) {
@@ -86,6 +116,10 @@ void SpriteAnimator::setExpression(const QString& name, std::optional<double> re
 }
 
 void SpriteAnimator::setBaseSprite(const QString& state) {
+    if (m_paused) {
+        m_baseWhenResumed = state;
+        return;
+    }
     const std::optional<ExpressionStore::Pick> pick = m_store.pick(state);
     if (!pick)
         return;
@@ -150,6 +184,8 @@ void SpriteAnimator::showIfCurrent(int token, const QImage& frame) {
 }
 
 void SpriteAnimator::blinkTick() {
+    if (m_paused)
+        return;
     armBlinkTimer();
     if (m_talking || m_carrying || m_strolling || !m_baseSpriteId || !m_baseImage)
         return;
@@ -175,6 +211,8 @@ void SpriteAnimator::blinkTick() {
 }
 
 void SpriteAnimator::motionTick() {
+    if (m_paused)
+        return;
     armMotionTimer();
     if (m_talking || m_carrying || m_strolling || !m_baseSpriteId || !m_baseImage)
         return;

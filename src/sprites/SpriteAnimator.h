@@ -36,6 +36,11 @@ public:
 
     // Arms the blink and motion timers.
     void start();
+    // While nobody sees her (the mascot hidden), blinks, motions and mouth frames rest, and a new
+    // resting sprite is only noted; the eye mood still changes. Resuming draws the noted sprite
+    // (or shows the resting one) and arms the timers again.
+    void setPaused(bool paused);
+    bool paused() const { return m_paused; }
 
     const std::optional<QImage>& image() const { return m_image; }
     EyeMood eyeMood() const { return m_eyeMood; }
@@ -82,6 +87,7 @@ private:
     void armBlinkTimer();
     void armMotionTimer();
     void talkTick();
+    void startTalkTimer();
     void showIfCurrent(int token, const QImage& frame);
     // Frames scheduled under an older token are stale and no longer shown.
     void bumpFrameToken();
@@ -97,6 +103,9 @@ private:
     int m_popTick = 0;
     bool m_strolling = false;
     bool m_talking = false;
+    bool m_started = false;
+    bool m_paused = false;
+    std::optional<QString> m_baseWhenResumed;
     std::optional<qint64> m_baseSpriteId;
     std::optional<QImage> m_baseImage;
     int m_talkPhase = 0;

@@ -1,5 +1,6 @@
 #include "support/Scheduler.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 
@@ -37,6 +38,17 @@ public:
               std::function<void()> action) override {
         QTimer::singleShot(delay, context, std::move(action));
     }
+
+    std::chrono::milliseconds now() const override {
+        return std::chrono::milliseconds(steady.elapsed());
+    }
+
+private:
+    QElapsedTimer steady = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
 };
 
 }  // namespace

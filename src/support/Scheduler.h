@@ -29,6 +29,10 @@ public:
     virtual void post(std::chrono::milliseconds delay, QObject* context,
                       std::function<void()> action) = 0;
 
+    // The time on the timers' own steady time line: the difference of two readings is how long
+    // passed between them.
+    virtual std::chrono::milliseconds now() const = 0;
+
     // Qt's timers on the event loop.
     static Scheduler& system();
 };

@@ -62,6 +62,35 @@ TEST_F(MascotIdleTest, ANewExpressionWinsOverAPendingBlinkRestore) {
     EXPECT_EQ(spriteOf(animator().image()), 2);
 }
 
+TEST_F(MascotIdleTest, PausedSheNeitherBlinksNorMovesAndResumesWithHerRestingSprite) {
+    postponeTimers();
+    // Paused with her eyes shut in the middle of a double blink.
+    random.queueIndices({0});
+    random.queueFractions({0.99});
+    animator().blinkTick();
+    ASSERT_EQ(spriteOf(animator().image()), 20);
+    animator().setPaused(true);
+    QSet<int> shown;
+    for (int i = 0; i < 200; ++i) {
+        scheduler.advance(100);
+        shown.insert(spriteOf(animator().image()));
+    }
+    EXPECT_EQ(shown, QSet<int>{20});
+    // Her mood still changes for whoever shows it; her new pose waits until she is seen.
+    animator().setExpression(QStringLiteral("happy"), 1.0);
+    EXPECT_EQ(animator().eyeMood(), EyeMood::happy);
+    EXPECT_EQ(spriteOf(animator().image()), 20);
+    scheduler.advance(1000);
+    EXPECT_EQ(animator().eyeMood(), EyeMood::normal);
+
+    // The next blink in 2.6 s, the next motion in 3.5 s.
+    random.queueFractions({0.0, 0.0});
+    animator().setPaused(false);
+    EXPECT_EQ(spriteOf(animator().image()), 1);
+    scheduler.advance(2600);
+    EXPECT_EQ(spriteOf(animator().image()), 20);
+}
+
 TEST_F(MascotIdleTest, MotionPlaysThereAndBackOnceOrTwice) {
     const struct {
         int roll;

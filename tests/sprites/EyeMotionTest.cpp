@@ -156,6 +156,186 @@ TEST_F(EyeMotionTest, TicksThirtyTimesASecondOnlyWhileRunning) {
     EXPECT_EQ(motion.frame(), 12);
 }
 
+// What the eyes show after a tick: the frame it happened at, the gaze and the blink.
+struct Look {
+    int frame;
+    double gaze;
+    bool blink;
+    bool operator==(const Look&) const = default;
+};
+
+void PrintTo(const Look& look, std::ostream* out) {
+    *out << "frame " << look.frame << " gaze " << look.gaze << (look.blink ? " shut" : " open");
+}
+
+void recordLooks(EyeMotion& motion, QList<Look>& looks) {
+    const auto record = [&motion, &looks] {
+        const Look now{motion.frame(), motion.gaze(), motion.blink()};
+        // A tick that changes both announces twice.
+        if (looks.isEmpty() || !(looks.last() == now))
+            looks.append(now);
+    };
+    QObject::connect(&motion, &EyeMotion::gazeChanged, &motion, record);
+    QObject::connect(&motion, &EyeMotion::blinkChanged, &motion, record);
+}
+
+class CountingPointer final : public PointerSource {
+public:
+    QPointF position() const override {
+        ++reads;
+        return at;
+    }
+    QPointF at{200, 700};
+    mutable int reads = 0;
+};
+
+// A motion given a watch, which sleeps through ticks that change nothing, beside a reference
+// ticked one frame at a time with the pointer moved at the same frames.
+struct SleepRun {
+    using Move = std::pair<qint64, QPointF>;
+
+    SleepRun(bool blinks, bool thinking) {
+        screens.screens = {ScreenGeometry{.available = QRectF(0, 0, 1000, 800)}};
+        for (EyeMotion* motion : {&sleeper, &reference}) {
+            motion->setBlinks(blinks);
+            motion->setThinking(thinking);
+        }
+        sleeper.setMotionWatch(&watch);
+        recordLooks(sleeper, sleeperLooks);
+        recordLooks(reference, referenceLooks);
+    }
+
+    // Runs the sleeper for `milliseconds`, moving the pointer at the given moments (in order),
+    // and notes the frame at which each move is first seen.
+    void runSleeper(qint64 milliseconds, const QList<Move>& moves) {
+        sleeper.setRunning(true);
+        qint64 done = 0;
+        for (const auto& [when, to] : moves) {
+            scheduler.advance(when - done);
+            done = when;
+            pointer.at = to;
+            const bool wasSleeping = sleeper.sleeping();
+            const int before = sleeper.frame();
+            watch.pointerMoved();
+            // Woken, it looks at once; awake, at its next tick.
+            moveFrames.append({wasSleeping ? sleeper.frame() : before + 1, to});
+        }
+        scheduler.advance(milliseconds - done);
+        sleeper.setRunning(false);
+    }
+
+    // Ticks the reference up to the sleeper's frame.
+    void runReference() {
+        referencePointer.at = startAt;
+        while (reference.frame() < sleeper.frame()) {
+            for (const auto& [frame, to] : moveFrames) {
+                if (frame == reference.frame() + 1)
+                    referencePointer.at = to;
+            }
+            reference.tick();
+        }
+    }
+
+    static constexpr QPointF startAt{200, 700};
+    test::FakeScreenInfo screens;
+    CountingPointer pointer;
+    HandPointer referencePointer;
+    test::FakeClock clock;
+    test::FakeScheduler scheduler{clock};
+    test::FakePointerMotionWatch watch;
+    EyeMotion sleeper{pointer, screens, scheduler};
+    EyeMotion reference{referencePointer, screens, scheduler};
+    QList<Look> sleeperLooks;
+    QList<Look> referenceLooks;
+    QList<std::pair<int, QPointF>> moveFrames;
+};
+
+struct MoodCase {
+    const char* name;
+    bool blinks;
+    bool thinking;
+};
+constexpr std::array<MoodCase, 3> moodCases{MoodCase{"normal", true, false},
+                                            MoodCase{"thinking", true, true},
+                                            MoodCase{"sleepy", false, false}};
+
+TEST(SleepingEyeMotion, ShowsTheSameLooksAtTheSameFramesAsTickingEachOne) {
+    for (const MoodCase& c : moodCases) {
+        SCOPED_TRACE(c.name);
+        SleepRun run(c.blinks, c.thinking);
+        // At rest, a move to the right, a move left while the eyes still ease, another a tick
+        // later, then a long rest through wandering and blinks.
+        run.runSleeper(20000, {{4000, {900, 700}}, {4700, {100, 650}}, {4720, {60, 640}}});
+        run.runReference();
+
+        EXPECT_EQ(run.sleeperLooks, run.referenceLooks);
+        EXPECT_EQ(run.sleeper.idle(), run.reference.idle());
+        EXPECT_EQ(run.sleeper.target(), run.reference.target());
+        // 20 s is about 600 ticks, and it slept through some of them.
+        EXPECT_GT(run.sleeper.frame(), 590);
+        EXPECT_LT(run.pointer.reads, run.sleeper.frame() * 9 / 10);
+    }
+}
+
+// A view that draws the eyes in steps of a fifth of the gaze: the sleeper wakes only for the
+// steps it shows, and at every frame shows what the reference shows.
+TEST(SleepingEyeMotion, SleepsThroughStepsTheViewDoesNotShow) {
+    const auto cellOf = [](double gaze) { return std::lround(gaze * 5); };
+    for (const MoodCase& c : moodCases) {
+        SCOPED_TRACE(c.name);
+        SleepRun run(c.blinks, c.thinking);
+        run.sleeper.setSameLook(
+            [cellOf](double one, double two) { return cellOf(one) == cellOf(two); });
+        run.runSleeper(20000, {{3000, {950, 700}}, {3100, {0, 700}}});
+        run.runReference();
+
+        qsizetype shown = 0;
+        for (const Look& look : run.referenceLooks) {
+            while (shown + 1 < run.sleeperLooks.size() &&
+                   run.sleeperLooks[shown + 1].frame <= look.frame)
+                ++shown;
+            ASSERT_LE(run.sleeperLooks[shown].frame, look.frame);
+            EXPECT_EQ(cellOf(run.sleeperLooks[shown].gaze), cellOf(look.gaze)) << look.frame;
+            EXPECT_EQ(run.sleeperLooks[shown].blink, look.blink) << look.frame;
+        }
+        EXPECT_LT(run.sleeperLooks.size(), run.referenceLooks.size() / 2);
+    }
+}
+
+TEST(SleepingEyeMotion, APointerMovedWithoutMotionEventsIsSeenWithinASecond) {
+    SleepRun run(true, false);
+    run.sleeper.setRunning(true);
+    run.scheduler.advance(3000);
+    ASSERT_GT(run.sleeper.idle(), 60);
+    // A warp by a program: the watch hears nothing.
+    run.pointer.at = QPointF(990, 700);
+    run.scheduler.advance(1000 + EyeMotion::tickMs);
+    EXPECT_LE(run.sleeper.idle(), 1000 / EyeMotion::tickMs);
+    run.sleeper.setRunning(false);
+}
+
+TEST(SleepingEyeMotion, PausingOrAMoodChangeCountsTheTicksSleptSoFar) {
+    SleepRun run(true, false);
+    run.sleeper.setRunning(true);
+    // Settled on the first entry of the wander table, waiting for the next one at frame 60.
+    run.scheduler.advance(1700);
+    ASSERT_TRUE(run.sleeper.sleeping());
+    run.sleeper.setThinking(true);
+    EXPECT_FALSE(run.sleeper.sleeping());
+    EXPECT_EQ(run.sleeper.frame(), 1700 / EyeMotion::tickMs);
+
+    run.scheduler.advance(1000);
+    run.sleeper.setRunning(false);
+    EXPECT_FALSE(run.sleeper.sleeping());
+    EXPECT_EQ(run.sleeper.frame(), 1700 / EyeMotion::tickMs + 1000 / EyeMotion::tickMs);
+    const int frame = run.sleeper.frame();
+    const double gaze = run.sleeper.gaze();
+    run.scheduler.advance(5000);
+    EXPECT_EQ(run.sleeper.frame(), frame);
+    EXPECT_EQ(run.sleeper.gaze(), gaze);
+    EXPECT_EQ(run.watch.waiting(), 0);
+}
+
 TEST(EyeGeometry, ShiftsBothEyesWithTheGazeWithinTheCanvas) {
     struct Case {
         QSizeF canvas;

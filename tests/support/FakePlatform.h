@@ -3,6 +3,7 @@
 #include "platform/FileRevealer.h"
 #include "platform/MotionPreference.h"
 #include "platform/Notifier.h"
+#include "platform/PointerMotionWatch.h"
 #include "platform/ScreenInfo.h"
 
 #include <QList>
@@ -54,6 +55,35 @@ public:
     bool reduceMotion() const override { return reduce; }
 
     bool reduce = false;
+};
+
+// Answers the waits when the test says the pointer moved.
+class FakePointerMotionWatch final : public PointerMotionWatch {
+public:
+    std::unique_ptr<Waiting> onNextMove(std::function<void()> moved) override {
+        auto wait = std::make_unique<Wait>(this, std::move(moved));
+        waits.append(wait.get());
+        return wait;
+    }
+
+    // Each call may drop its own wait, not another's.
+    void pointerMoved() {
+        for (Wait* wait : std::exchange(waits, {})) {
+            const std::function<void()> call = std::move(wait->moved);
+            call();
+        }
+    }
+    qsizetype waiting() const { return waits.size(); }
+
+private:
+    struct Wait final : Waiting {
+        Wait(FakePointerMotionWatch* owner, std::function<void()> moved)
+            : owner(owner), moved(std::move(moved)) {}
+        ~Wait() override { owner->waits.removeOne(this); }
+        FakePointerMotionWatch* owner;
+        std::function<void()> moved;
+    };
+    QList<Wait*> waits;
 };
 
 }  // namespace kiroa::test

@@ -32,6 +32,8 @@ public:
         add(delay, false, std::move(action), context, true);
     }
 
+    std::chrono::milliseconds now() const override { return std::chrono::milliseconds(nowMs); }
+
     // Moves time forward by `milliseconds`, firing everything that falls due on the way, each at
     // its own moment.
     void advance(qint64 milliseconds) {
