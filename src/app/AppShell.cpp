@@ -95,8 +95,9 @@ bool AppShell::launch() {
 
 void AppShell::start(AppConfig fileConfig) {
     QPointer<AppShell> self(this);
-    // Her first frame needs only the file's settings and one sprite; the keyring, the agent, the
-    // hotkey, the tray and the list of past chats follow once she is drawn.
+    // Her first frame needs only the file's settings and one sprite; the desktop bus, the island,
+    // the keyring, the agent, the hotkey, the tray and the list of past chats follow once she is
+    // drawn, the bubble when it first opens.
     config = std::move(fileConfig);
     ModelRouter::shared().configure(config);
     screens = createScreenInfo();
@@ -109,7 +110,7 @@ void AppShell::start(AppConfig fileConfig) {
     core = std::make_unique<MascotCore>(MascotCharacter::find(config.characterID), config, paths,
                                         coreOptions);
 
-    motion = createMotionPreference();
+    motion = std::make_unique<DeferredMotionPreference>();
     revealer = createFileRevealer();
     mover = createWindowMover();
     voice = std::make_unique<VoiceInput>(config, makeAudioInput());
@@ -140,12 +141,12 @@ void AppShell::start(AppConfig fileConfig) {
     // put. Her bubble, which takes the keyboard, stays managed.
     if (runningOnXWayland())
         controller->mascotWindow().setWindowFlag(Qt::X11BypassWindowManagerHint);
-    buildIsland();
     if (mode == Mode::screenshot) {
         controller->showMascot();
         QTimer::singleShot(0, this, finish);
     } else if (qEnvironmentVariableIsSet("KIROA_START_ISLAND")) {
         // The mascot is never drawn: the rest of the start follows the island at once.
+        buildIsland();
         islandMode->setOn(true);
         QTimer::singleShot(0, this, finish);
     } else {
@@ -166,6 +167,9 @@ QCoro::Task<> AppShell::finishStart() {
             name == u"working" ? std::nullopt : std::optional<double>(10);
         self->core->animator().setExpression(name, revert);
     };
+    motion->follow(createMotionPreference());
+    if (!island)
+        buildIsland();
     notifier = createNotifier();
     dialogs = std::make_unique<QtDialogService>();
     workroom =
@@ -223,9 +227,11 @@ void AppShell::buildIsland() {
         if (menuActions)
             menuActions->panel().showAtPointer(QCursor::pos());
     });
-    ChatBubbleView& bubble = controller->bubbleView();
-    bubble.setWindowAvailable(WindowButton::island, true);
-    connect(&bubble, &ChatBubbleView::toggleIslandRequested, islandMode.get(), &IslandMode::setOn);
+    controller->whenBubbleBuilt(this, [this](ChatBubbleView& bubble) {
+        bubble.setWindowAvailable(WindowButton::island, true);
+        connect(&bubble, &ChatBubbleView::toggleIslandRequested, islandMode.get(),
+                &IslandMode::setOn);
+    });
     connect(islandMode.get(), &IslandMode::changed, this, [this] {
         if (menuActions)
             menuActions->setIslandMode(islandMode->isOn());
@@ -281,16 +287,17 @@ void AppShell::connectEngine() {
 }
 
 void AppShell::connectWorkroom() {
-    ChatBubbleView& bubble = controller->bubbleView();
-    connect(&bubble, &ChatBubbleView::openHistoryRequested, workroom.get(),
-            &WorkroomWindows::openHistory);
-    connect(&bubble, &ChatBubbleView::openAgentRequested, workroom.get(),
-            &WorkroomWindows::openAgent);
-    bubble.setWindowAvailable(WindowButton::history, true);
-    bubble.setWindowAvailable(WindowButton::agent, true);
+    controller->whenBubbleBuilt(this, [this](ChatBubbleView& bubble) {
+        connect(&bubble, &ChatBubbleView::openHistoryRequested, workroom.get(),
+                &WorkroomWindows::openHistory);
+        connect(&bubble, &ChatBubbleView::openAgentRequested, workroom.get(),
+                &WorkroomWindows::openAgent);
+        bubble.setWindowAvailable(WindowButton::history, true);
+        bubble.setWindowAvailable(WindowButton::agent, true);
+    });
     connect(island.get(), &IslandWindowController::openAgentRequested, workroom.get(),
             &WorkroomWindows::openAgent);
-    island->view().setAgentAvailable(true);
+    island->setAgentAvailable(true);
 }
 
 void AppShell::applyVoiceHotkey() {

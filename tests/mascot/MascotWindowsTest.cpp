@@ -1,3 +1,4 @@
+#include "mascot/ChatBubbleView.h"
 #include "mascot/MascotHitView.h"
 #include "mascot/MascotViewFixture.h"
 #include "mascot/MascotWindows.h"
@@ -5,6 +6,7 @@
 #include "sprites/SpriteAnimation.h"
 #include "support/UserDefaults.h"
 
+#include <QApplication>
 #include <QSettings>
 
 #include <functional>
@@ -387,6 +389,64 @@ TEST_F(MascotWindows, TheBubbleOpensAboveHerOrBelowNearTheTopAndMovesWithHer) {
     EXPECT_TRUE(mascot().isVisible());
     EXPECT_TRUE(bubble.isVisible());
     EXPECT_TRUE(view().hasMotionLink());
+}
+
+// Bubble windows among the application's top-level widgets.
+int bubbleWindowCount() {
+    int count = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        count += qobject_cast<BubbleWindow*>(widget) != nullptr;
+    return count;
+}
+
+TEST_F(MascotWindows, TheBubbleIsBuiltWhenItFirstOpensAndTheOwnersWireItThen) {
+    windows().showMascot();
+    int wired = 0;
+    ChatBubbleView* wiredView = nullptr;
+    windows().whenBubbleBuilt(&windows(), [&](ChatBubbleView& bubble) {
+        ++wired;
+        wiredView = &bubble;
+    });
+    windows().setMascotHidden(true);
+    windows().setMascotHidden(false);
+    windows().bubbleState().setVisible(false);
+    settle();
+    EXPECT_EQ(windows().builtBubbleView(), nullptr);
+    EXPECT_EQ(bubbleWindowCount(), 0);
+    EXPECT_EQ(wired, 0);
+
+    idleLife().toggleChat();
+    settle();
+    ASSERT_NE(windows().builtBubbleView(), nullptr);
+    EXPECT_TRUE(windows().bubbleWindow().isVisible());
+    EXPECT_EQ(bubbleWindowCount(), 1);
+    EXPECT_EQ(wired, 1);
+    EXPECT_EQ(wiredView, windows().builtBubbleView());
+
+    // An owner that comes later wires the bubble that is there, once.
+    int lateWired = 0;
+    windows().whenBubbleBuilt(&windows(), [&](ChatBubbleView&) { ++lateWired; });
+    EXPECT_EQ(lateWired, 1);
+    windows().bubbleState().setVisible(false);
+    windows().bubbleState().setVisible(true);
+    settle();
+    EXPECT_EQ(wired, 1);
+    EXPECT_EQ(bubbleWindowCount(), 1);
+}
+
+TEST_F(MascotWindows, AVoiceStartRefusedBeforeTheBubbleExistsIsShownInIt) {
+    windows().showMascot();
+    ASSERT_EQ(windows().builtBubbleView(), nullptr);
+    emit voice->startRefused(QStringLiteral("音声入力には接続が必要だよ"));
+    ASSERT_NE(windows().builtBubbleView(), nullptr);
+    EXPECT_EQ(windows().builtBubbleView()->voiceHint(),
+              std::optional<QString>(QStringLiteral("音声入力には接続が必要だよ")));
+
+    // Once built, the bubble hears refusals itself; the hint is not set twice over.
+    emit voice->startRefused(QStringLiteral("もう一度"));
+    EXPECT_EQ(windows().builtBubbleView()->voiceHint(),
+              std::optional<QString>(QStringLiteral("もう一度")));
+    EXPECT_EQ(bubbleWindowCount(), 1);
 }
 
 TEST_F(MascotWindows, TheEngineAndTheBubbleAgreeWhetherTheChatIsOpen) {
