@@ -95,9 +95,9 @@ bool AppShell::launch() {
 
 void AppShell::start(AppConfig fileConfig) {
     QPointer<AppShell> self(this);
-    // Her first frame needs only the file's settings and one sprite; the desktop bus, the island,
-    // the keyring, the agent, the hotkey, the tray and the list of past chats follow once she is
-    // drawn, the bubble when it first opens.
+    // Her first frame needs only the file's settings and one sprite; the desktop bus, the keyring,
+    // the agent, the hotkey, the tray and the list of past chats follow once she is drawn, the
+    // bubble and the island when they first show.
     config = std::move(fileConfig);
     ModelRouter::shared().configure(config);
     screens = createScreenInfo();
@@ -141,12 +141,12 @@ void AppShell::start(AppConfig fileConfig) {
     // put. Her bubble, which takes the keyboard, stays managed.
     if (runningOnXWayland())
         controller->mascotWindow().setWindowFlag(Qt::X11BypassWindowManagerHint);
+    buildIsland();
     if (mode == Mode::screenshot) {
         controller->showMascot();
         QTimer::singleShot(0, this, finish);
     } else if (qEnvironmentVariableIsSet("KIROA_START_ISLAND")) {
         // The mascot is never drawn: the rest of the start follows the island at once.
-        buildIsland();
         islandMode->setOn(true);
         QTimer::singleShot(0, this, finish);
     } else {
@@ -168,8 +168,6 @@ QCoro::Task<> AppShell::finishStart() {
         self->core->animator().setExpression(name, revert);
     };
     motion->follow(createMotionPreference());
-    if (!island)
-        buildIsland();
     notifier = createNotifier();
     dialogs = std::make_unique<QtDialogService>();
     workroom =

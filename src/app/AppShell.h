@@ -90,9 +90,9 @@ signals:
 private:
     // Builds the engine and her windows from the file's settings and shows her.
     void start(AppConfig fileConfig);
-    // What her first frame does not need: the desktop's motion setting, the island, the agent,
-    // the microphone, the hotkey, the tray with its menu and notifications, the list of past
-    // chats, and the credentials the keyring holds.
+    // What her first frame does not need: the desktop's motion setting, the agent, the microphone,
+    // the hotkey, the tray with its menu and notifications, the list of past chats, and the
+    // credentials the keyring holds.
     QCoro::Task<> finishStart();
     // Reads the configuration and the keyring again and routes by them from the next request on.
     QCoro::Task<> applyConnections();
