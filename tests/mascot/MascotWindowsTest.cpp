@@ -7,6 +7,8 @@
 #include "support/UserDefaults.h"
 
 #include <QApplication>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QSettings>
 
 #include <functional>
@@ -304,6 +306,57 @@ TEST_F(MascotWindows, TheSameSpriteAgainDoesNotRepaintHer) {
     settle();
     EXPECT_EQ(counter.paints, 1);
     EXPECT_EQ(test::spriteOf(view().image()), 2);
+}
+
+TEST_F(MascotWindows, AChangeOfHerStandingPictureRepaintsOnlyWhatChanged) {
+    windows().showMascot();
+    settle();
+    struct PaintRecorder final : QObject {
+        QList<QRect> areas;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint)
+                areas.append(static_cast<QPaintEvent*>(event)->region().boundingRect());
+            return false;
+        }
+    } recorder;
+    // A standing picture at about the drawn size.
+    QImage shown(170, 190, QImage::Format_ARGB32_Premultiplied);
+    shown.fill(QColor(230, 120, 160));
+    view().setImage(shown);
+    settle();
+    view().installEventFilter(&recorder);
+    const QRect whole = view().rect();
+
+    // The same pixels in a new image: nothing to draw.
+    view().setImage(shown.copy());
+    settle();
+    EXPECT_TRUE(recorder.areas.isEmpty());
+
+    // Her eyes close: a small band in the upper part of the picture.
+    QImage blink = shown.copy();
+    const QRect eyes(60, 50, 50, 8);
+    QPainter(&blink).fillRect(eyes, QColor(40, 20, 20));
+    view().setImage(blink);
+    settle();
+    ASSERT_EQ(recorder.areas.size(), 1);
+    const QRect painted = recorder.areas.first();
+    EXPECT_LT(painted.width() * painted.height(), whole.width() * whole.height() / 10);
+    const QRectF target = standingSprite(QSizeF(blink.size()), QSizeF(whole.size()), 1).target;
+    const double scale = target.width() / blink.width();
+    EXPECT_TRUE(painted.contains(
+        QRectF(target.topLeft() + QPointF(eyes.topLeft()) * scale, QSizeF(eyes.size()) * scale)
+            .toAlignedRect()));
+
+    // A picture of another size, or one that changes while she pops, is drawn whole.
+    recorder.areas.clear();
+    view().setImage(shown.scaled(shown.size() / 2));
+    settle();
+    view().startPop();
+    view().setImage(blink);
+    settle();
+    ASSERT_FALSE(recorder.areas.isEmpty());
+    for (const QRect& area : recorder.areas)
+        EXPECT_EQ(area, whole);
 }
 
 TEST_F(MascotWindows, AStrollWalksHerMirroredToARandomSpotAndEndsTheStroll) {
