@@ -9,7 +9,9 @@
 # while nothing touches the pointer: resident memory (VmRSS) and CPU time, the sum over all
 # threads of /proc/<pid>/task/*/schedstat, which counts nanoseconds on a CPU and so stays
 # meaningful on a loaded machine. A second in which the mascot window's x changed counts as
-# walking. The X servers' CPU is sampled the same way. Per-second samples go to
+# walking. The X servers' CPU is sampled the same way. Runs longer than five minutes also report
+# her CPU over the first five and at rest after them (the idle greeting opens her bubble at five
+# minutes without pointer motion). Per-second samples go to
 # $FOOTPRINT_SAMPLES when set. Display numbers: $FOOTPRINT_DISPLAYS (two numbers, e.g. "80 81"),
 # else the X server picks free ones. Needs Xvfb, xwininfo and xdotool.
 set -euo pipefail
@@ -125,11 +127,13 @@ awk -F'\t' -v seconds="$seconds" '
     last_rss[r, p] = $5
     if (s == 0) { cpu0[r, p] = $4; srv0[r, p] = $7 }
     if (s == seconds) { cpu_end[r, p] = $4; srv_end[r, p] = $7 }
+    if (s == 300) cpu300[r, p] = $4
     if (p == "kiroa" && s > 0) {
       dc = $4 - prev_cpu[r]; ds = $7 - prev_srv[r]
       walking = ($6 != "-" && prev_x[r] != "-" && $6 != prev_x[r])
       if (walking) { walk_s[r]++; walk_cpu[r] += dc; walk_srv[r] += ds }
       else { rest_s[r]++; rest_cpu[r] += dc; rest_srv[r] += ds }
+      if (!walking && s > 300) { late_s[r]++; late_cpu[r] += dc }
     }
     if (p == "kiroa") { prev_cpu[r] = $4; prev_srv[r] = $7; prev_x[r] = $6 }
   }
@@ -157,6 +161,9 @@ awk -F'\t' -v seconds="$seconds" '
         r, mf, mk, mk / mf, rss5[r, "floor"] / 1024, rss5[r, "kiroa"] / 1024,
         (rss5[r, "kiroa"] - rss5[r, "floor"]) / 1024, peak[r, "floor"] / 1024, peak[r, "kiroa"] / 1024,
         cf, ck, cw, cr, walk_s[r], sf, sw, sr
+      if (seconds > 300)
+        printf "      first five minutes kiroa %.3f %% (target <= 0.4); at rest after them %.3f %% over %d s (target <= 0.1)\n",
+          share(cpu300[r, "kiroa"] - cpu0[r, "kiroa"], 300), share(late_cpu[r], late_s[r]), late_s[r]
       m_ratio[i] = mk / mf; m_floor[i] = mf; m_kiroa[i] = mk
       m_rss[i] = (rss5[r, "kiroa"] - rss5[r, "floor"]) / 1024
       m_peak[i] = (peak[r, "kiroa"] - peak[r, "floor"]) / 1024

@@ -96,8 +96,9 @@ bool AppShell::launch() {
 
 void AppShell::start(AppConfig fileConfig) {
     QPointer<AppShell> self(this);
-    // Her first frame needs only the file's settings and one sprite; the keyring, the agent, the
-    // hotkey, the tray and the list of past chats follow once she is drawn.
+    // Her first frame needs only the file's settings and one sprite; the desktop bus, the keyring,
+    // the agent, the hotkey, the tray and the list of past chats follow once she is drawn, the
+    // bubble and the island when they first show.
     config = std::move(fileConfig);
     ModelRouter::shared().configure(config);
     screens = createScreenInfo();
@@ -110,7 +111,7 @@ void AppShell::start(AppConfig fileConfig) {
     core = std::make_unique<MascotCore>(MascotCharacter::find(config.characterID), config, paths,
                                         coreOptions);
 
-    motion = createMotionPreference();
+    motion = std::make_unique<DeferredMotionPreference>();
     revealer = createFileRevealer();
     mover = createWindowMover();
     voice = std::make_unique<VoiceInput>(config, makeAudioInput());
@@ -167,6 +168,7 @@ QCoro::Task<> AppShell::finishStart() {
             name == u"working" ? std::nullopt : std::optional<double>(10);
         self->core->animator().setExpression(name, revert);
     };
+    motion->follow(createMotionPreference());
     notifier = createNotifier();
     dialogs = std::make_unique<QtDialogService>();
     workroom =
@@ -226,9 +228,11 @@ void AppShell::buildIsland() {
         if (menuActions)
             menuActions->panel().showAtPointer(QCursor::pos());
     });
-    ChatBubbleView& bubble = controller->bubbleView();
-    bubble.setWindowAvailable(WindowButton::island, true);
-    connect(&bubble, &ChatBubbleView::toggleIslandRequested, islandMode.get(), &IslandMode::setOn);
+    controller->whenBubbleBuilt(this, [this](ChatBubbleView& bubble) {
+        bubble.setWindowAvailable(WindowButton::island, true);
+        connect(&bubble, &ChatBubbleView::toggleIslandRequested, islandMode.get(),
+                &IslandMode::setOn);
+    });
     connect(islandMode.get(), &IslandMode::changed, this, [this] {
         if (menuActions)
             menuActions->setIslandMode(islandMode->isOn());
@@ -284,16 +288,17 @@ void AppShell::connectEngine() {
 }
 
 void AppShell::connectWorkroom() {
-    ChatBubbleView& bubble = controller->bubbleView();
-    connect(&bubble, &ChatBubbleView::openHistoryRequested, workroom.get(),
-            &WorkroomWindows::openHistory);
-    connect(&bubble, &ChatBubbleView::openAgentRequested, workroom.get(),
-            &WorkroomWindows::openAgent);
-    bubble.setWindowAvailable(WindowButton::history, true);
-    bubble.setWindowAvailable(WindowButton::agent, true);
+    controller->whenBubbleBuilt(this, [this](ChatBubbleView& bubble) {
+        connect(&bubble, &ChatBubbleView::openHistoryRequested, workroom.get(),
+                &WorkroomWindows::openHistory);
+        connect(&bubble, &ChatBubbleView::openAgentRequested, workroom.get(),
+                &WorkroomWindows::openAgent);
+        bubble.setWindowAvailable(WindowButton::history, true);
+        bubble.setWindowAvailable(WindowButton::agent, true);
+    });
     connect(island.get(), &IslandWindowController::openAgentRequested, workroom.get(),
             &WorkroomWindows::openAgent);
-    island->view().setAgentAvailable(true);
+    island->setAgentAvailable(true);
 }
 
 void AppShell::applyVoiceHotkey() {

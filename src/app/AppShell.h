@@ -25,7 +25,7 @@ class MascotCore;
 class Conversation;
 class MascotWindowController;
 class MenuActions;
-class MotionPreference;
+class DeferredMotionPreference;
 class Notifier;
 class PointerMotionWatch;
 class ScreenInfo;
@@ -91,8 +91,9 @@ signals:
 private:
     // Builds the engine and her windows from the file's settings and shows her.
     void start(AppConfig fileConfig);
-    // What her first frame does not need: the agent, the microphone, the hotkey, the tray with
-    // its menu and notifications, the list of past chats, and the credentials the keyring holds.
+    // What her first frame does not need: the desktop's motion setting, the agent, the microphone,
+    // the hotkey, the tray with its menu and notifications, the list of past chats, and the
+    // credentials the keyring holds.
     QCoro::Task<> finishStart();
     // Reads the configuration and the keyring again and routes by them from the next request on.
     QCoro::Task<> applyConnections();
@@ -115,7 +116,7 @@ private:
     AppConfig config;
     std::unique_ptr<SingleInstance> instance;
     std::unique_ptr<ScreenInfo> screens;
-    std::unique_ptr<MotionPreference> motion;
+    std::unique_ptr<DeferredMotionPreference> motion;
     std::unique_ptr<FileRevealer> revealer;
     std::unique_ptr<Notifier> notifier;
     std::unique_ptr<DialogService> dialogs;

@@ -55,8 +55,10 @@ MenuActions::MenuActions(MenuTargets targets, QObject* parent)
     connect(controller.get(), &MenuPanelController::dreamChosen, this, &MenuActions::showDream);
 
     MascotWindowController& windows = this->targets.windows;
-    connect(&windows.bubbleView(), &ChatBubbleView::showMenuRequested, this,
-            [this] { controller->showAtPointer(QCursor::pos()); });
+    windows.whenBubbleBuilt(this, [this](ChatBubbleView& bubble) {
+        connect(&bubble, &ChatBubbleView::showMenuRequested, this,
+                [this] { controller->showAtPointer(QCursor::pos()); });
+    });
     windows.hitView().onContextMenu = [self](QPoint at) {
         if (self)
             self->controller->showAtPointer(at);
@@ -81,8 +83,9 @@ bool MenuActions::asksForMenu(QPoint at, Qt::MouseButton button) const {
     MascotWindowController& windows = targets.windows;
     if (button == Qt::RightButton)
         return covers(&windows.hitView());
-    return button == Qt::LeftButton &&
-           covers(windows.bubbleView().findChild<QWidget*>(QStringLiteral("menuButton")));
+    const ChatBubbleView* bubble = windows.builtBubbleView();
+    return button == Qt::LeftButton && bubble &&
+           covers(bubble->findChild<QWidget*>(QStringLiteral("menuButton")));
 }
 
 MenuActions::~MenuActions() {

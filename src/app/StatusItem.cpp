@@ -7,26 +7,49 @@
 
 #include <QCursor>
 #include <QFileInfo>
-#include <QFont>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QSystemTrayIcon>
+
+#include <algorithm>
 
 namespace kiroa {
 
 namespace {
 
+// A cherry blossom of five notched petals, drawn as shapes rather than set in the emoji font: the
+// font would bring the whole font machinery into memory at start for one small icon.
 QPixmap drawBlossom(int pixels) {
     QPixmap pixmap(pixels, pixels);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    QFont font(QStringLiteral("Noto Color Emoji"));
-    font.setPixelSize(pixels * 7 / 8);
-    painter.setFont(font);
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, QStringLiteral("🌸"));
+    const double side = pixels;
+    painter.translate(side / 2, side / 2 + side * 0.03);
+
+    // One petal pointing up from the centre; its tip has the blossom's small notch.
+    const double length = side * 0.47;
+    const double half = side * 0.2;
+    QPainterPath petal;
+    petal.moveTo(0, 0);
+    petal.cubicTo(-half * 1.2, -length * 0.3, -half * 1.3, -length * 0.85, -half * 0.45, -length);
+    petal.lineTo(0, -length * 0.86);
+    petal.lineTo(half * 0.45, -length);
+    petal.cubicTo(half * 1.3, -length * 0.85, half * 1.2, -length * 0.3, 0, 0);
+
+    QRadialGradient fill(QPointF(0, 0), length);
+    fill.setColorAt(0, QColor(0xff, 0x8f, 0xb8));
+    fill.setColorAt(1, QColor(0xf5, 0x6f, 0xa1));
+    painter.setPen(QPen(QColor(0xd8, 0x4a, 0x82), std::max(1.0, side / 28)));
+    painter.setBrush(fill);
+    for (int index = 0; index < 5; ++index) {
+        painter.drawPath(petal);
+        painter.rotate(72);
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xff, 0xe0, 0x82));
+    painter.drawEllipse(QPointF(0, 0), side * 0.08, side * 0.08);
     return pixmap;
 }
 

@@ -29,7 +29,7 @@ public:
     // "🌸 新しい Kiroa が出たよ！": a newer version can be downloaded; a click opens its page.
     void postUpdateNotification(const UpdateInfo& update);
 
-    // The "🌸" glyph drawn at 22 and 44 pixels.
+    // The "🌸" blossom drawn at 22 and 44 pixels.
     static QIcon blossomIcon();
 
 signals:

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -65,6 +67,10 @@ int main(int argc, char** argv) {
         std::printf("kiroa %s\n", KIROA_VERSION);
         return 0;
     }
+    // Sprites are decoded at full size and scaled down at once. glibc raises its mmap threshold
+    // each time such a buffer is freed, after which the next ones come from the heap and their
+    // pages stay with the process; a fixed threshold hands them back when they are freed.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     if (unattended())
         return runUnattended(argc, argv);
     kiroa::preferXWaylandInWaylandSession(argc, argv);

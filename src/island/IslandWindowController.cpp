@@ -39,26 +39,7 @@ QPropertyAnimation* frameAnimation(QWidget& window, QRect from, QRect to, int mi
 IslandWindowController::IslandWindowController(MascotCore& core, VoiceInput& voice,
                                                IslandDesktop desktop,
                                                const MotionPreference& motion, QObject* parent)
-    : QObject(parent),
-      conversation(core.conversation()),
-      desktop(desktop),
-      motion(motion),
-      content(new IslandView(islandModel, core.conversation(), core.animator(), voice,
-                             core.character(), desktop)),
-      panel(std::make_unique<IslandWindow>(content)) {
-    panel->setGeometry(currentLayout.frame(false).toRect());
-    target = panel->geometry();
-
-    connect(content, &IslandView::sendRequested, this,
-            [this](const QString& text) { conversation.send(text); });
-    connect(content, &IslandView::showMascotRequested, this,
-            &IslandWindowController::showMascotRequested);
-    connect(content, &IslandView::openAgentRequested, this,
-            &IslandWindowController::openAgentRequested);
-    connect(content, &IslandView::showMenuRequested, this,
-            &IslandWindowController::showMenuRequested);
-    connect(panel.get(), &IslandWindow::entered, this, [this] { expand(); });
-    connect(panel.get(), &IslandWindow::left, this, &IslandWindowController::scheduleCollapse);
+    : QObject(parent), core(core), voice(voice), desktop(desktop), motion(motion) {
     connect(
         &islandModel, &IslandModel::editingChanged, this,
         [this] {
@@ -70,6 +51,44 @@ IslandWindowController::IslandWindowController(MascotCore& core, VoiceInput& voi
         Qt::QueuedConnection);
 }
 
+void IslandWindowController::build() {
+    content = new IslandView(islandModel, core.conversation(), core.animator(), voice,
+                             core.character(), desktop);
+    panel = std::make_unique<IslandWindow>(content);
+    panel->setGeometry(currentLayout.frame(false).toRect());
+    target = panel->geometry();
+    content->setAgentAvailable(agentAvailable);
+
+    connect(content, &IslandView::sendRequested, this,
+            [this](const QString& text) { core.conversation().send(text); });
+    connect(content, &IslandView::showMascotRequested, this,
+            &IslandWindowController::showMascotRequested);
+    connect(content, &IslandView::openAgentRequested, this,
+            &IslandWindowController::openAgentRequested);
+    connect(content, &IslandView::showMenuRequested, this,
+            &IslandWindowController::showMenuRequested);
+    connect(panel.get(), &IslandWindow::entered, this, [this] { expand(); });
+    connect(panel.get(), &IslandWindow::left, this, &IslandWindowController::scheduleCollapse);
+}
+
+IslandWindow& IslandWindowController::window() {
+    if (!panel)
+        build();
+    return *panel;
+}
+
+IslandView& IslandWindowController::view() {
+    if (!content)
+        build();
+    return *content;
+}
+
+void IslandWindowController::setAgentAvailable(bool available) {
+    agentAvailable = available;
+    if (content)
+        content->setAgentAvailable(available);
+}
+
 IslandWindowController::~IslandWindowController() = default;
 
 void IslandWindowController::show() {
@@ -78,6 +97,7 @@ void IslandWindowController::show() {
     currentLayout = islandLayout(screen ? std::optional<QRectF>(screen->available) : std::nullopt,
                                  std::nullopt);
     islandModel.setNotchTop(currentLayout.notchTop);
+    view();
     content->setExpandedSize(currentLayout.expanded.toSize());
     content->setAnimated(!motion.reduceMotion());
     collapseWork.reset();
@@ -116,7 +136,8 @@ void IslandWindowController::hide() {
         animation->stop();
     islandModel.setEditing(false);
     islandModel.setVisible(false);
-    panel->hide();
+    if (panel)
+        panel->hide();
 }
 
 void IslandWindowController::expand(bool takeFocus) {
@@ -126,7 +147,7 @@ void IslandWindowController::expand(bool takeFocus) {
         applyFrame(true, true);
     }
     if (takeFocus) {
-        panel->raise();
+        window().raise();
         panel->activateWindow();
         content->focusInput();
     }
@@ -152,7 +173,7 @@ void IslandWindowController::applyFrame(bool expanded, bool animated) {
     if (animation)
         animation->stop();
     target = currentLayout.frame(expanded).toRect();
-    if (!animated || motion.reduceMotion() || !panel->isVisible()) {
+    if (!animated || motion.reduceMotion() || !window().isVisible()) {
         panel->setGeometry(target);
         return;
     }
@@ -169,7 +190,7 @@ void IslandWindowController::applyFrame(bool expanded, bool animated) {
 bool IslandWindowController::renderSnapshot(const QString& folder) {
     const bool wasExpanded = islandModel.expanded();
     // Pictures of the finished states, not of a fade.
-    content->setAnimated(false);
+    view().setAnimated(false);
     bool written = true;
     for (const bool expanded : {false, true}) {
         islandModel.setExpanded(expanded);

@@ -13,7 +13,6 @@ class QAbstractAnimation;
 
 namespace kiroa {
 
-class Conversation;
 class IslandWindow;
 class MascotCore;
 class MotionPreference;
@@ -22,7 +21,9 @@ class TimerHandle;
 // Owns the island window hanging from the top of the primary screen, sizes it from the screen
 // (IslandLayout) and drives its two states: the pointer entering, typing or the application
 // asking opens it at once; leaving it or ending the typing closes it 0.18 s later, unless the
-// pointer came back within 6 points of it or the text field still has the keyboard.
+// pointer came back within 6 points of it or the text field still has the keyboard. The window
+// and its view, with their widgets and fonts, are built when first needed: most days the island
+// is never shown.
 class IslandWindowController final : public QObject {
     Q_OBJECT
 
@@ -37,8 +38,11 @@ public:
     Q_DISABLE_COPY_MOVE(IslandWindowController)
 
     IslandModel& model() { return islandModel; }
-    IslandWindow& window() const { return *panel; }
-    IslandView& view() const { return *content; }
+    // The window and its view, built on the first call.
+    IslandWindow& window();
+    IslandView& view();
+    // Whether the view offers the agent's window, now or once it is built.
+    void setAgentAvailable(bool available);
     const IslandLayout& layout() const { return currentLayout; }
     // The frame the window has, or is moving to.
     QRect targetFrame() const { return target; }
@@ -61,14 +65,17 @@ signals:
     void showMenuRequested();
 
 private:
+    void build();
     void collapse();
     void applyFrame(bool expanded, bool animated);
 
-    Conversation& conversation;
+    MascotCore& core;
+    VoiceInput& voice;
     IslandDesktop desktop;
     const MotionPreference& motion;
     IslandModel islandModel;
-    IslandView* content;
+    bool agentAvailable = false;
+    IslandView* content = nullptr;
     std::unique_ptr<IslandWindow> panel;
     std::unique_ptr<TimerHandle> collapseWork;
     QPointer<QAbstractAnimation> animation;

@@ -124,8 +124,7 @@ ChatBubbleView::ChatBubbleView(Conversation& conversation, BubbleViewState& view
         if (this->viewState.visible())
             scrollToBottom(false);
     });
-    connect(&voice, &VoiceInput::startRefused, this,
-            [this](const QString& reason) { showVoiceHint(reason, std::chrono::seconds(6)); });
+    connect(&voice, &VoiceInput::startRefused, this, &ChatBubbleView::showStartRefusal);
     for (auto signal : {&VoiceInput::isRecordingChanged, &VoiceInput::isTranscribingChanged}) {
         connect(&voice, signal, this, [this] {
             updateStatus();
@@ -339,6 +338,10 @@ void ChatBubbleView::showVoiceHint(const QString& text, std::chrono::millisecond
         hint.reset();
         updateStatus();
     });
+}
+
+void ChatBubbleView::showStartRefusal(const QString& reason) {
+    showVoiceHint(reason, std::chrono::seconds(6));
 }
 
 void ChatBubbleView::submit(const QString& text) {

@@ -61,6 +61,8 @@ public:
     void showVoiceFailure();
     // A line about voice input under the conversation, for `duration`.
     void showVoiceHint(const QString& text, std::chrono::milliseconds duration);
+    // Voice input could not start: why, for six seconds.
+    void showStartRefusal(const QString& reason);
     // Sends typed or spoken text, or answers her pending question with it.
     void submit(const QString& text);
     // Scrolls the conversation to its end, at once or smoothly.

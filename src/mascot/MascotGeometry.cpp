@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace kiroa {
 
@@ -162,6 +163,51 @@ SpritePlacement standingSprite(const QSizeF& imageSize, const QSizeF& viewSize, 
     transform.scale(pop, pop);
     transform.translate(-feet.x(), -feet.y());
     return {target, transform};
+}
+
+std::optional<QRect> differingPixels(const QImage& before, const QImage& after) {
+    if (before.size() != after.size() || before.format() != after.format() || before.depth() != 32)
+        return std::nullopt;
+    const int width = before.width();
+    int top = -1;
+    int bottom = -1;
+    int left = width;
+    int right = -1;
+    for (int y = 0; y < before.height(); ++y) {
+        const auto* was = reinterpret_cast<const quint32*>(before.constScanLine(y));
+        const auto* now = reinterpret_cast<const quint32*>(after.constScanLine(y));
+        if (std::memcmp(was, now, size_t(width) * sizeof(quint32)) == 0)
+            continue;
+        if (top < 0)
+            top = y;
+        bottom = y;
+        int first = 0;
+        while (was[first] == now[first])
+            ++first;
+        int last = width - 1;
+        while (was[last] == now[last])
+            --last;
+        left = std::min(left, first);
+        right = std::max(right, last);
+    }
+    if (top < 0)
+        return QRect();
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+std::optional<QRect> standingChange(const QImage& before, const QImage& after,
+                                    const QSizeF& viewSize) {
+    const std::optional<QRect> pixels = differingPixels(before, after);
+    if (!pixels || pixels->isEmpty())
+        return pixels;
+    const QRectF target = standingSprite(QSizeF(after.size()), viewSize, 1).target;
+    const double scaleX = target.width() / after.width();
+    const double scaleY = target.height() / after.height();
+    const QRectF area(target.x() + pixels->x() * scaleX, target.y() + pixels->y() * scaleY,
+                      pixels->width() * scaleX, pixels->height() * scaleY);
+    // Two points around it: the drawn sprite is placed on whole device pixels and, when scaled,
+    // smoothed across its neighbours.
+    return area.toAlignedRect().adjusted(-2, -2, 2, 2) & QRect(QPoint(0, 0), viewSize.toSize());
 }
 
 SpritePlacement carriedSprite(const QSizeF& imageSize, const QSizeF& viewSize, double swayAngle) {

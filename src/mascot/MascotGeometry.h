@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QList>
 #include <QPointF>
 #include <QRectF>
@@ -126,6 +127,13 @@ SpritePlacement standingSprite(const QSizeF& imageSize, const QSizeF& viewSize, 
 // The pixel box a standing sprite fits in: sprites decoded to fit it are drawn one image pixel to
 // one device pixel.
 QSize standingSpritePixels(const QSizeF& viewSize, double devicePixelRatio);
+// The smallest rectangle holding every pixel in which two pictures of the same size and 32-bit
+// format differ; an empty one when none does, nothing when they cannot be compared.
+std::optional<QRect> differingPixels(const QImage& before, const QImage& after);
+// The part of a view that a change of standing sprite touches: the differing pixels mapped onto
+// the view, with room for the smoothing of a scaled sprite; nothing when the whole view changes.
+std::optional<QRect> standingChange(const QImage& before, const QImage& after,
+                                    const QSizeF& viewSize);
 // Carried: 82 % of the fitted size hanging from 4 points below the view's top, tilted by
 // `swayAngle` (QPainter degrees) about that point.
 SpritePlacement carriedSprite(const QSizeF& imageSize, const QSizeF& viewSize, double swayAngle);

@@ -36,11 +36,18 @@ MascotHitView::MascotHitView(const ScreenInfo& screens, const MotionPreference& 
 }
 
 void MascotHitView::setImage(std::optional<QImage> image) {
-    // The translucent window is costly to repaint; the same picture again needs none.
+    // The translucent window is costly to repaint; the same picture again needs none, and a
+    // blink or a small motion of her standing still only the pixels that change.
     if (sameImage(image, sprite))
         return;
+    std::optional<QRect> changed;
+    if (image && sprite && !carried && !walk && popTime < 0)
+        changed = standingChange(*sprite, *image, QSizeF(size()));
     sprite = std::move(image);
-    update();
+    if (changed)
+        update(*changed);
+    else
+        update();
 }
 
 void MascotHitView::ensureMotionLink() {

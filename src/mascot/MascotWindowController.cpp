@@ -12,6 +12,7 @@
 #include "sprites/ExpressionStore.h"
 #include "sprites/SpriteAnimator.h"
 #include "support/UserDefaults.h"
+#include "voice/VoiceInput.h"
 
 #include <QPointer>
 #include <QSettings>
@@ -24,17 +25,15 @@ const QString MascotWindowController::frameKey = QStringLiteral("KiroaMascot");
 MascotWindowController::MascotWindowController(MascotCore& core, VoiceInput& voice,
                                                MascotDesktop desktop, QObject* parent)
     : QObject(parent),
+      core(core),
+      voice(voice),
       animator(core.animator()),
       idleLife(core.idleLife()),
       desktop(std::move(desktop)),
       hit(new MascotHitView(this->desktop.screens, this->desktop.motion, this->desktop.pointer)),
-      chat(new ChatBubbleView(core.conversation(), viewState, voice, this->desktop.revealer,
-                              core.character().accent)),
-      mascot(std::make_unique<MascotWindow>(hit)),
-      bubble(std::make_unique<BubbleWindow>(chat)) {
+      mascot(std::make_unique<MascotWindow>(hit)) {
     const int side = int(std::lround(core.conversation().config().mascotHeight));
     mascot->resize(side, side);
-    bubble->resize(bubbleSize(false).toSize());
     hit->setWindowMover(this->desktop.mover);
 
     QPointer<MascotWindowController> self(this);
@@ -66,11 +65,12 @@ MascotWindowController::MascotWindowController(MascotCore& core, VoiceInput& voi
         if (self)
             self->saveFrame();
     };
-    chat->onStop = [self, &conversation = core.conversation()] {
-        if (self)
-            conversation.cancelTurn();
-    };
     connect(&idleLife, &IdleLife::strollRequested, this, &MascotWindowController::stroll);
+    // A refused start says why in the bubble; one not built yet missed the signal.
+    connect(&voice, &VoiceInput::startRefused, this, [this](const QString& reason) {
+        if (!chat)
+            bubbleView().showStartRefusal(reason);
+    });
 
     hit->setImage(animator.image());
     connect(&animator, &SpriteAnimator::imageChanged, this,
@@ -85,19 +85,59 @@ MascotWindowController::MascotWindowController(MascotCore& core, VoiceInput& voi
     connect(
         &viewState, &BubbleViewState::expandedChanged, this,
         [this] {
-            if (bubble->isVisible())
+            if (bubbleShown())
                 placeBubble();
         },
         Qt::QueuedConnection);
     // The bubble hangs on the mascot like a child window: it moves with her.
     connect(mascot.get(), &MascotWindow::moved, this, [this](QPoint delta) {
-        if (bubble->isVisible())
+        if (bubbleShown())
             bubble->move(bubble->pos() + delta);
     });
     placeMascot();
 }
 
 MascotWindowController::~MascotWindowController() = default;
+
+void MascotWindowController::buildBubble() {
+    chat = new ChatBubbleView(core.conversation(), viewState, voice, desktop.revealer,
+                              core.character().accent);
+    bubble = std::make_unique<BubbleWindow>(chat);
+    bubble->resize(bubbleSize(viewState.expanded()).toSize());
+    QPointer<MascotWindowController> self(this);
+    chat->onStop = [self, &conversation = core.conversation()] {
+        if (self)
+            conversation.cancelTurn();
+    };
+    emit bubbleBuilt();
+}
+
+BubbleWindow& MascotWindowController::bubbleWindow() {
+    if (!bubble)
+        buildBubble();
+    return *bubble;
+}
+
+ChatBubbleView& MascotWindowController::bubbleView() {
+    if (!chat)
+        buildBubble();
+    return *chat;
+}
+
+void MascotWindowController::whenBubbleBuilt(QObject* context,
+                                             std::function<void(ChatBubbleView&)> wire) {
+    if (chat) {
+        wire(*chat);
+        return;
+    }
+    connect(
+        this, &MascotWindowController::bubbleBuilt, context,
+        [this, wire = std::move(wire)] { wire(*chat); }, Qt::SingleShotConnection);
+}
+
+bool MascotWindowController::bubbleShown() const {
+    return bubble && bubble->isVisible();
+}
 
 bool MascotWindowController::mascotVisible() const {
     return mascot->isVisible();
@@ -136,7 +176,7 @@ void MascotWindowController::keepOnScreen() {
         return;
     mascot->move(origin->toPoint());
     // Carried along by the move, the bubble could hang over the edge of her new screen.
-    if (bubble->isVisible())
+    if (bubbleShown())
         placeBubble();
     saveFrame();
 }
@@ -156,7 +196,8 @@ void MascotWindowController::showMascot() {
 void MascotWindowController::setMascotHidden(bool hidden) {
     if (hidden) {
         viewState.setVisible(false);
-        bubble->hide();
+        if (bubble)
+            bubble->hide();
         mascot->hide();
         hit->dropMotionLink();
         // Nobody sees her: her blinks and motions need not run.
@@ -172,7 +213,7 @@ void MascotWindowController::bringToFront() {
         if (!mascot->isVisible())
             return;
         mascot->raise();
-        if (!bubble->isVisible())
+        if (!bubbleShown())
             return;
         bubble->raise();
         bubble->activateWindow();
@@ -181,11 +222,13 @@ void MascotWindowController::bringToFront() {
 
 void MascotWindowController::showOrHideBubble() {
     if (!viewState.visible()) {
-        bubble->hide();
+        if (bubble)
+            bubble->hide();
         return;
     }
     if (!mascot->isVisible())
         return;
+    bubbleWindow();
     placeBubble();
     bubble->show();
     bubble->raise();

@@ -6,6 +6,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -43,7 +44,8 @@ struct MascotDesktop {
 // in step with the core's parts (her sprite, her idle life, the conversation), and keeps the
 // bubble above (or, near the top of the screen, below) the mascot and moving with her. It holds
 // the bubble's view state: idle life asks it to open or close the chat and is told whether the
-// chat is open.
+// chat is open. The bubble, with its widgets and fonts, is built when it is first needed: her
+// first frame and a day on which nobody chats go without it.
 class MascotWindowController final : public QObject {
     Q_OBJECT
 
@@ -51,7 +53,7 @@ public:
     // The settings key of the mascot window's frame.
     static const QString frameKey;
 
-    // Builds both windows and places the mascot (at the position of her saved frame, else in the
+    // Builds the mascot window and places it (at the position of her saved frame, else in the
     // bottom-right corner of the primary screen); shows nothing.
     // The bubble wears the accent colour of the core's character.
     MascotWindowController(MascotCore& core, VoiceInput& voice, MascotDesktop desktop,
@@ -60,9 +62,15 @@ public:
     Q_DISABLE_COPY_MOVE(MascotWindowController)
 
     MascotWindow& mascotWindow() const { return *mascot; }
-    BubbleWindow& bubbleWindow() const { return *bubble; }
     MascotHitView& hitView() const { return *hit; }
-    ChatBubbleView& bubbleView() const { return *chat; }
+    // The bubble's window and view, built on the first call.
+    BubbleWindow& bubbleWindow();
+    ChatBubbleView& bubbleView();
+    // The bubble's view, or null while it has not been needed yet.
+    ChatBubbleView* builtBubbleView() const { return chat; }
+    // Runs `wire` on the bubble's view once it exists: at once when it does, else when it is
+    // built. For the owners that give the bubble its buttons and connections.
+    void whenBubbleBuilt(QObject* context, std::function<void(ChatBubbleView&)> wire);
     BubbleViewState& bubbleState() { return viewState; }
     bool mascotVisible() const;
 
@@ -81,13 +89,20 @@ public:
     // her, she moves onto the nearest screen as at launch, and her new place is kept.
     void keepOnScreen();
 
+signals:
+    void bubbleBuilt();
+
 private:
+    void buildBubble();
+    bool bubbleShown() const;
     std::optional<QPointF> placeOnScreens(const QPointF& origin) const;
     void placeMascot();
     void saveFrame() const;
     void showOrHideBubble();
     void placeBubble();
 
+    MascotCore& core;
+    VoiceInput& voice;
     SpriteAnimator& animator;
     IdleLife& idleLife;
     MascotDesktop desktop;
@@ -95,7 +110,7 @@ private:
     // The bubble's text cursor stops blinking when nobody types.
     CursorBlinkRest blinkRest;
     MascotHitView* hit;
-    ChatBubbleView* chat;
+    ChatBubbleView* chat = nullptr;
     std::unique_ptr<MascotWindow> mascot;
     std::unique_ptr<BubbleWindow> bubble;
 };

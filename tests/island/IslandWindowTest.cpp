@@ -3,6 +3,8 @@
 #include "mascot/PixelEyesView.h"
 #include "support/RunTask.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QPlainTextEdit>
 
 #include <gtest/gtest.h>
@@ -35,6 +37,27 @@ TEST_F(IslandWindow, ShowsCollapsedAtTheTopCentre) {
     EXPECT_TRUE(window().testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_TRUE(window().windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(window().windowFlags().testFlag(Qt::FramelessWindowHint));
+}
+
+TEST_F(IslandWindow, NothingIsBuiltUntilItFirstShowsAndTheAgentButtonWaitsForIt) {
+    const auto islandWindows = [] {
+        int count = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            count += qobject_cast<kiroa::IslandWindow*>(widget) != nullptr;
+        return count;
+    };
+    island().setAgentAvailable(true);
+    island().hide();
+    EXPECT_EQ(islandWindows(), 0);
+    EXPECT_FALSE(model().visible());
+
+    island().show();
+    EXPECT_EQ(islandWindows(), 1);
+    EXPECT_TRUE(window().isVisible());
+    // The button sits in the open island; it is hidden for good only without an agent.
+    EXPECT_FALSE(find<QAbstractButton>(QStringLiteral("agentButton")).isHidden());
+    island().setAgentAvailable(false);
+    EXPECT_TRUE(find<QAbstractButton>(QStringLiteral("agentButton")).isHidden());
 }
 
 TEST_F(IslandWindow, OpensWhenThePointerEntersAndClosesAfterItLeaves) {

@@ -1,3 +1,4 @@
+#include "mascot/ChatBubbleView.h"
 #include "mascot/MascotHitView.h"
 #include "mascot/MascotViewFixture.h"
 #include "mascot/MascotWindows.h"
@@ -5,6 +6,9 @@
 #include "sprites/SpriteAnimation.h"
 #include "support/UserDefaults.h"
 
+#include <QApplication>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QSettings>
 
 #include <functional>
@@ -304,6 +308,57 @@ TEST_F(MascotWindows, TheSameSpriteAgainDoesNotRepaintHer) {
     EXPECT_EQ(test::spriteOf(view().image()), 2);
 }
 
+TEST_F(MascotWindows, AChangeOfHerStandingPictureRepaintsOnlyWhatChanged) {
+    windows().showMascot();
+    settle();
+    struct PaintRecorder final : QObject {
+        QList<QRect> areas;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint)
+                areas.append(static_cast<QPaintEvent*>(event)->region().boundingRect());
+            return false;
+        }
+    } recorder;
+    // A standing picture at about the drawn size.
+    QImage shown(170, 190, QImage::Format_ARGB32_Premultiplied);
+    shown.fill(QColor(230, 120, 160));
+    view().setImage(shown);
+    settle();
+    view().installEventFilter(&recorder);
+    const QRect whole = view().rect();
+
+    // The same pixels in a new image: nothing to draw.
+    view().setImage(shown.copy());
+    settle();
+    EXPECT_TRUE(recorder.areas.isEmpty());
+
+    // Her eyes close: a small band in the upper part of the picture.
+    QImage blink = shown.copy();
+    const QRect eyes(60, 50, 50, 8);
+    QPainter(&blink).fillRect(eyes, QColor(40, 20, 20));
+    view().setImage(blink);
+    settle();
+    ASSERT_EQ(recorder.areas.size(), 1);
+    const QRect painted = recorder.areas.first();
+    EXPECT_LT(painted.width() * painted.height(), whole.width() * whole.height() / 10);
+    const QRectF target = standingSprite(QSizeF(blink.size()), QSizeF(whole.size()), 1).target;
+    const double scale = target.width() / blink.width();
+    EXPECT_TRUE(painted.contains(
+        QRectF(target.topLeft() + QPointF(eyes.topLeft()) * scale, QSizeF(eyes.size()) * scale)
+            .toAlignedRect()));
+
+    // A picture of another size, or one that changes while she pops, is drawn whole.
+    recorder.areas.clear();
+    view().setImage(shown.scaled(shown.size() / 2));
+    settle();
+    view().startPop();
+    view().setImage(blink);
+    settle();
+    ASSERT_FALSE(recorder.areas.isEmpty());
+    for (const QRect& area : recorder.areas)
+        EXPECT_EQ(area, whole);
+}
+
 TEST_F(MascotWindows, AStrollWalksHerMirroredToARandomSpotAndEndsTheStroll) {
     windows().showMascot();
     strollRandom.queueFractions({0.0});  // the leftmost spot, 12 points from the edge
@@ -387,6 +442,64 @@ TEST_F(MascotWindows, TheBubbleOpensAboveHerOrBelowNearTheTopAndMovesWithHer) {
     EXPECT_TRUE(mascot().isVisible());
     EXPECT_TRUE(bubble.isVisible());
     EXPECT_TRUE(view().hasMotionLink());
+}
+
+// Bubble windows among the application's top-level widgets.
+int bubbleWindowCount() {
+    int count = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        count += qobject_cast<BubbleWindow*>(widget) != nullptr;
+    return count;
+}
+
+TEST_F(MascotWindows, TheBubbleIsBuiltWhenItFirstOpensAndTheOwnersWireItThen) {
+    windows().showMascot();
+    int wired = 0;
+    ChatBubbleView* wiredView = nullptr;
+    windows().whenBubbleBuilt(&windows(), [&](ChatBubbleView& bubble) {
+        ++wired;
+        wiredView = &bubble;
+    });
+    windows().setMascotHidden(true);
+    windows().setMascotHidden(false);
+    windows().bubbleState().setVisible(false);
+    settle();
+    EXPECT_EQ(windows().builtBubbleView(), nullptr);
+    EXPECT_EQ(bubbleWindowCount(), 0);
+    EXPECT_EQ(wired, 0);
+
+    idleLife().toggleChat();
+    settle();
+    ASSERT_NE(windows().builtBubbleView(), nullptr);
+    EXPECT_TRUE(windows().bubbleWindow().isVisible());
+    EXPECT_EQ(bubbleWindowCount(), 1);
+    EXPECT_EQ(wired, 1);
+    EXPECT_EQ(wiredView, windows().builtBubbleView());
+
+    // An owner that comes later wires the bubble that is there, once.
+    int lateWired = 0;
+    windows().whenBubbleBuilt(&windows(), [&](ChatBubbleView&) { ++lateWired; });
+    EXPECT_EQ(lateWired, 1);
+    windows().bubbleState().setVisible(false);
+    windows().bubbleState().setVisible(true);
+    settle();
+    EXPECT_EQ(wired, 1);
+    EXPECT_EQ(bubbleWindowCount(), 1);
+}
+
+TEST_F(MascotWindows, AVoiceStartRefusedBeforeTheBubbleExistsIsShownInIt) {
+    windows().showMascot();
+    ASSERT_EQ(windows().builtBubbleView(), nullptr);
+    emit voice->startRefused(QStringLiteral("音声入力には接続が必要だよ"));
+    ASSERT_NE(windows().builtBubbleView(), nullptr);
+    EXPECT_EQ(windows().builtBubbleView()->voiceHint(),
+              std::optional<QString>(QStringLiteral("音声入力には接続が必要だよ")));
+
+    // Once built, the bubble hears refusals itself; the hint is not set twice over.
+    emit voice->startRefused(QStringLiteral("もう一度"));
+    EXPECT_EQ(windows().builtBubbleView()->voiceHint(),
+              std::optional<QString>(QStringLiteral("もう一度")));
+    EXPECT_EQ(bubbleWindowCount(), 1);
 }
 
 TEST_F(MascotWindows, TheEngineAndTheBubbleAgreeWhetherTheChatIsOpen) {

@@ -41,8 +41,29 @@ void FreedesktopFileRevealer::reveal(const QString& path) {
             });
 }
 
+namespace {
+
+// Connects to the session bus on the first file handed over rather than at the start, which
+// then goes without the bus.
+class OnDemandFileRevealer final : public FileRevealer {
+public:
+    void open(const QUrl& url) override { revealer().open(url); }
+    void reveal(const QString& path) override { revealer().reveal(path); }
+
+private:
+    FileRevealer& revealer() {
+        if (!desktop)
+            desktop = std::make_unique<FreedesktopFileRevealer>(QDBusConnection::sessionBus());
+        return *desktop;
+    }
+
+    std::unique_ptr<FreedesktopFileRevealer> desktop;
+};
+
+}  // namespace
+
 std::unique_ptr<FileRevealer> createFileRevealer() {
-    return std::make_unique<FreedesktopFileRevealer>(QDBusConnection::sessionBus());
+    return std::make_unique<OnDemandFileRevealer>();
 }
 
 }  // namespace kiroa
