@@ -39,6 +39,9 @@ protected:
             return;
         environment = xvfb.environment();
         environment.insert(QStringLiteral("HOME"), home.path());
+        // Her own runtime folder, as a session has: without one, the sound library leaves a
+        // folder in /tmp at every start.
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
         environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
