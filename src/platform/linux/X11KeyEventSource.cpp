@@ -1,5 +1,6 @@
 #include "platform/KeyEventSource.h"
 #include "platform/linux/KeySymTranslator.h"
+#include "platform/linux/XInputDisplay.h"
 
 #include <QSocketNotifier>
 
@@ -83,31 +84,14 @@ void X11KeyEventSource::Impl::dispatchPending() {
 
 std::unique_ptr<X11KeyEventSource> X11KeyEventSource::open(KeyEventHandler handler,
                                                            const QString& displayName) {
+    const std::optional<XInputDisplay> input = openXInputDisplay(displayName);
+    if (!input)
+        return nullptr;
     auto impl = std::make_unique<Impl>();
     impl->handler = std::move(handler);
-    const QByteArray name = displayName.toLocal8Bit();
-    impl->display = XOpenDisplay(name.isEmpty() ? nullptr : name.constData());
-    if (!impl->display)
-        return nullptr;
-
-    int firstEvent = 0;
-    int firstError = 0;
-    if (!XQueryExtension(impl->display, "XInputExtension", &impl->inputOpcode, &firstEvent,
-                         &firstError)) {
-        return nullptr;
-    }
-    // From version 2.1 on, the server sends raw events even while another client grabs the
-    // keyboard (an open menu does): the release of a hold is never lost to a grab.
-    int major = 2;
-    int minor = 2;
-    if (XIQueryVersion(impl->display, &major, &minor) != Success)
-        return nullptr;
-
-    unsigned char mask[XIMaskLen(XI_LASTEVENT)] = {};
-    XISetMask(mask, XI_RawKeyPress);
-    XISetMask(mask, XI_RawKeyRelease);
-    XIEventMask eventMask{XIAllMasterDevices, int(sizeof(mask)), mask};
-    XISelectEvents(impl->display, DefaultRootWindow(impl->display), &eventMask, 1);
+    impl->display = input->display;
+    impl->inputOpcode = input->opcode;
+    selectRawEvents(impl->display, {XI_RawKeyPress, XI_RawKeyRelease});
     XSync(impl->display, False);
 
     Impl* const raw = impl.get();

@@ -1,4 +1,5 @@
 #include "platform/PointerMotionWatch.h"
+#include "platform/linux/XInputDisplay.h"
 
 #include <QGuiApplication>
 #include <QSocketNotifier>
@@ -67,22 +68,11 @@ X11PointerMotionWatch::~X11PointerMotionWatch() {
 }
 
 std::unique_ptr<X11PointerMotionWatch> X11PointerMotionWatch::open(const QString& displayName) {
-    const QByteArray name = displayName.toLocal8Bit();
-    Display* display = XOpenDisplay(name.isEmpty() ? nullptr : name.constData());
-    if (!display)
+    const std::optional<XInputDisplay> input = openXInputDisplay(displayName);
+    if (!input)
         return nullptr;
-    int opcode = 0;
-    int firstEvent = 0;
-    int firstError = 0;
-    // From version 2.1 on, raw events come even while another client grabs the pointer.
-    int major = 2;
-    int minor = 2;
-    if (!XQueryExtension(display, "XInputExtension", &opcode, &firstEvent, &firstError) ||
-        XIQueryVersion(display, &major, &minor) != Success) {
-        XCloseDisplay(display);
-        return nullptr;
-    }
-    return std::unique_ptr<X11PointerMotionWatch>(new X11PointerMotionWatch(display, opcode));
+    return std::unique_ptr<X11PointerMotionWatch>(
+        new X11PointerMotionWatch(input->display, input->opcode));
 }
 
 std::unique_ptr<PointerMotionWatch::Waiting> X11PointerMotionWatch::onNextMove(
@@ -97,11 +87,10 @@ void X11PointerMotionWatch::selectRawMotion(bool on) {
     if (on == selected)
         return;
     selected = on;
-    unsigned char mask[XIMaskLen(XI_LASTEVENT)] = {};
     if (on)
-        XISetMask(mask, XI_RawMotion);
-    XIEventMask eventMask{XIAllMasterDevices, int(sizeof(mask)), mask};
-    XISelectEvents(display, DefaultRootWindow(display), &eventMask, 1);
+        selectRawEvents(display, {XI_RawMotion});
+    else
+        selectRawEvents(display, {});
     XFlush(display);
 }
 
