@@ -29,7 +29,11 @@ QFont font(double pointSize, QFont::Weight weight) {
     QFont result(QStringLiteral("Noto Sans CJK JP"));
     // Sizes are given in points of a 1× screen, which are pixels here.
     result.setPixelSize(int(std::lround(pointSize)));
-    result.setWeight(weight);
+    // Every weight comes from the regular face, strong ones emboldened by the font engine: each
+    // face of a CJK font holds about a megabyte of glyph tables in memory, too much for a few
+    // words of bold text.
+    result.setStyleName(QStringLiteral("Regular"));
+    result.setWeight(weight >= QFont::DemiBold ? QFont::Bold : weight);
     result.setStyleStrategy(QFont::PreferAntialias);
     return result;
 }

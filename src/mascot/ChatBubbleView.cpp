@@ -215,8 +215,10 @@ QWidget* ChatBubbleView::buildInputRow() {
     auto* row = new QHBoxLayout(inputRow);
     row->setContentsMargins(0, 8, 0, 0);
     row->setSpacing(7);
-    auto* prompt = new QLabel(QStringLiteral("▸"), inputRow);
-    prompt->setFont(bubbleLook::font(12, QFont::Bold));
+    // The small triangle as the option rows draw theirs: the bubble's face has no "▸", and a
+    // second face only for it would cost more memory than all her words.
+    auto* prompt = new QLabel(QStringLiteral("▶"), inputRow);
+    prompt->setFont(bubbleLook::font(8, QFont::Bold));
     prompt->setStyleSheet(textStyle(accent));
     row->addWidget(prompt);
 
