@@ -119,7 +119,8 @@ private:
     QTimer frameTimer;
     QElapsedTimer monotonic;
     // Mirrored walk frames and carried sizes; standing sprites come at the drawn size already.
-    ScaledSpriteCache scaledSprites{4 * 1024 * 1024};
+    // Room for the walk cycle and one pose with its blink, talk and motion frames facing left.
+    ScaledSpriteCache scaledSprites{12};
 };
 
 }  // namespace kiroa

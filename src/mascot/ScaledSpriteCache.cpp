@@ -2,7 +2,7 @@
 
 namespace kiroa {
 
-ScaledSpriteCache::ScaledSpriteCache(qsizetype maxBytes) : cache(maxBytes) {}
+ScaledSpriteCache::ScaledSpriteCache(int imagesKept) : cache(imagesKept) {}
 
 QImage ScaledSpriteCache::scaled(const QImage& image, QSize pixelSize, bool mirrored) {
     // A sprite already decoded at the drawn size is drawn as it is, without a second copy.
@@ -15,8 +15,7 @@ QImage ScaledSpriteCache::scaled(const QImage& image, QSize pixelSize, bool mirr
     QImage result = image.scaled(pixelSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     if (mirrored)
         result.mirror(true, false);
-    // An image larger than the whole budget is returned without being kept.
-    cache.insert(key, new QImage(result), result.sizeInBytes());
+    cache.insert(key, new QImage(result));
     return result;
 }
 

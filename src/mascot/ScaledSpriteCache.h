@@ -8,11 +8,11 @@ namespace kiroa {
 
 // Sprites scaled to the size they are drawn at, so a view that repaints every frame scales each
 // sprite once per size rather than once per frame. Keyed by the source image's `cacheKey`, the
-// target size and the mirroring; the least recently used images go when the byte budget is
-// exceeded.
+// target size and the mirroring; it keeps the `imagesKept` most recently used. A count rather
+// than bytes: what is kept is the walk cycle and a pose's frames, whatever size she is drawn at.
 class ScaledSpriteCache final {
 public:
-    explicit ScaledSpriteCache(qsizetype maxBytes = 64 * 1024 * 1024);
+    explicit ScaledSpriteCache(int imagesKept);
     Q_DISABLE_COPY_MOVE(ScaledSpriteCache)
 
     // `image` smoothly scaled to fit within `pixelSize`, keeping its aspect ratio, and flipped

@@ -12,7 +12,7 @@ QImage sprite(QSize size, QColor colour = Qt::red) {
 }
 
 TEST(ScaledSpriteCache, ScalesOncePerImageAndSize) {
-    ScaledSpriteCache cache;
+    ScaledSpriteCache cache(4);
     const QImage tall = sprite({40, 80});
     const QImage scaled = cache.scaled(tall, {30, 30});
     EXPECT_EQ(scaled.size(), QSize(15, 30));
@@ -42,7 +42,7 @@ TEST(ScaledSpriteCache, KeepsTheMirroredImageApart) {
         for (int x = 20; x < 40; ++x)
             halves.setPixelColor(x, y, Qt::blue);
     }
-    ScaledSpriteCache cache;
+    ScaledSpriteCache cache(4);
     const QImage facingRight = cache.scaled(halves, {20, 20});
     const QImage facingLeft = cache.scaled(halves, {20, 20}, true);
     EXPECT_EQ(facingRight.pixelColor(0, 10), QColor(Qt::red));
@@ -52,10 +52,9 @@ TEST(ScaledSpriteCache, KeepsTheMirroredImageApart) {
     EXPECT_EQ(cache.scaled(halves, {20, 20}).cacheKey(), facingRight.cacheKey());
 }
 
-TEST(ScaledSpriteCache, DropsTheLeastRecentlyUsedBeyondItsBudget) {
+TEST(ScaledSpriteCache, KeepsOnlyTheMostRecentlyUsed) {
     const QSize size(10, 10);
-    const qsizetype bytesPerImage = sprite(size).sizeInBytes();
-    ScaledSpriteCache cache(2 * bytesPerImage);
+    ScaledSpriteCache cache(2);
     const QImage a = sprite({20, 20}), b = sprite({20, 20}), c = sprite({20, 20});
 
     const qint64 aKey = cache.scaled(a, size).cacheKey();
@@ -77,7 +76,7 @@ TEST(ScaledSpriteCache, SmoothEdgesHaveNoDarkFringe) {
         for (int x = 0; x < 29; ++x)
             source.setPixelColor(x, y, Qt::white);
     }
-    ScaledSpriteCache cache;
+    ScaledSpriteCache cache(4);
     const QImage scaled = cache.scaled(source, {10, 10});
     bool partlyTransparent = false;
     for (int x = 0; x < scaled.width(); ++x) {
