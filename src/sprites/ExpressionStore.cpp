@@ -7,7 +7,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace kiroa {
 namespace {
@@ -44,8 +45,10 @@ std::optional<QList<qint64>> wholeNumbers(const QJsonValue& value) {
 
 // A decimal sprite number as written in a "variants" key: an optional sign, then digits only.
 std::optional<qint64> spriteKey(const QString& key) {
-    static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
-    if (!decimal.match(key).hasMatch())
+    const QStringView digits =
+        key.startsWith(u'+') || key.startsWith(u'-') ? QStringView(key).mid(1) : QStringView(key);
+    if (digits.isEmpty() ||
+        !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
         return std::nullopt;
     bool inRange = false;
     const qint64 number = key.toLongLong(&inRange, 10);

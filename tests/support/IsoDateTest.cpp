@@ -25,8 +25,12 @@ TEST(IsoDate, ParsesZuluAndNumericOffsetsToTheSameInstant) {
 TEST(IsoDate, RefusesFractionsAndMalformedTexts) {
     for (const char* text :
          {"2026-03-01T00:05:07.5Z", "2026-03-01T00:05:07", "2026-03-01", "2026-13-01T00:00:00Z",
-          "2026-03-01T25:00:00Z", "", "garbage", "2026-03-01 00:05:07Z"}) {
-        EXPECT_FALSE(parseIsoDate(QString::fromLatin1(text))) << text;
+          "2026-03-01T25:00:00Z", "", "garbage", "2026-03-01 00:05:07Z", "+026-03-01T00:05:07Z",
+          "2026-03-01T00:05:07+09:0", "2026-03-01T00:05:07+0900Z", "2026-03-01T00:05:07+24:00",
+          "2026-03-01T00:05:07 09:00",
+          "\xef\xbc\x92"
+          "026-03-01T00:05:07Z"}) {
+        EXPECT_FALSE(parseIsoDate(QString::fromUtf8(text))) << text;
     }
 }
 
