@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,58 @@ TEST(Keyring, TheKeyLandsInTheSecretServiceAndARestartReadsItBack) {
     ASSERT_EQ(local.requests(u"/v1/chat/completions"_s).size(), 1);
     EXPECT_EQ(local.requests(u"/v1/chat/completions"_s)[0].headers.value(u"authorization"_s),
               u"Bearer local-secret"_s);
+}
+
+// Runs secret-tool, another client of the service, on the given bus; its standard output.
+QString secretTool(const QString& busAddress, const QStringList& arguments,
+                   const QByteArray& input = {}) {
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, busAddress);
+    tool.setProcessEnvironment(environment);
+    tool.start(u"secret-tool"_s, arguments);
+    tool.write(input);
+    tool.closeWriteChannel();
+    tool.waitForFinished(10000);
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+TEST(Keyring, ASecretStoredByEarlierVersionsIsReadReplacedAndRemoved) {
+    test::SecretServiceSession service;
+    if (!service.problem().isEmpty()) {
+        if (service.problem().contains(u"not installed"_s))
+            GTEST_SKIP() << service.problem().toStdString();
+        FAIL() << service.problem().toStdString();
+    }
+    if (QStandardPaths::findExecutable(u"secret-tool"_s).isEmpty())
+        GTEST_SKIP() << "secret-tool is not installed";
+    test::ProcessSessionBus bus(service.busAddress());
+    const QString name = gatewaySecretName();
+    // The item as the keychain library earlier versions used wrote it.
+    secretTool(service.busAddress(),
+               {u"store"_s, u"--label=kiroa"_s, u"xdg:schema"_s, u"org.qt.keychain"_s, u"user"_s,
+                name, u"server"_s, u"kiroa"_s, u"type"_s, u"plaintext"_s},
+               "earlier-secret");
+    const QStringList lookup{u"lookup"_s, u"user"_s, name, u"server"_s, u"kiroa"_s};
+    ASSERT_EQ(secretTool(service.busAddress(), lookup), u"earlier-secret"_s);
+
+    const std::unique_ptr<SecretStore> keyring = createSecretStore();
+    const SecretRead earlier = runTask(keyring->read(name));
+    EXPECT_EQ(earlier.status, SecretRead::Status::found);
+    EXPECT_EQ(earlier.secret, u"earlier-secret"_s);
+
+    const SecretWrite written = runTask(keyring->write(name, u"新しい-secret"_s));
+    EXPECT_TRUE(written.stored) << written.problem.toStdString();
+    EXPECT_EQ(secretTool(service.busAddress(), lookup), u"新しい-secret"_s);
+    const QString items = secretTool(
+        service.busAddress(), {u"search"_s, u"--all"_s, u"user"_s, name, u"server"_s, u"kiroa"_s});
+    EXPECT_EQ(items.count(u"secret = "_s), 1) << items.toStdString();
+    EXPECT_EQ(runTask(keyring->read(name)).secret, u"新しい-secret"_s);
+
+    EXPECT_TRUE(runTask(keyring->remove(name)));
+    EXPECT_EQ(secretTool(service.busAddress(), lookup), QString());
+    EXPECT_EQ(runTask(keyring->read(name)).status, SecretRead::Status::missing);
+    EXPECT_TRUE(runTask(keyring->remove(name)));
 }
 
 TEST(Keyring, WithoutASecretServiceTheKeyStaysInThePrivateFile) {
