@@ -6,15 +6,17 @@
 # request is answered with her structured reply, the fourteen expressions in turn; the version
 # query and transcriptions get plain answers. The driver talks to her $FOOTPRINT_CHATS times
 # (default 12), spread over the run, the way a user does: a click on her (found where she has
-# walked to), a short message typed into the bubble, Return, and the pointer moved away. The
-# round's line then says how many replies reached her chat log and which expressions they wore.
+# walked to), a short message typed into the bubble, Return, and the pointer moved away; another
+# click on her closes the bubble once the reply is read. The round's line then says how many replies reached her chat log and which expressions they wore.
 # Background requests (the context summary once the conversation outgrows the window, the memory
 # notes) take their answer from the same queue, so a few expressions are skipped in a long run.
 
-# shellcheck disable=SC2154 # $build is footprint.sh's
+# shellcheck disable=SC2154 # $build and $seconds are footprint.sh's
 gateway_program=$build/tests/support/scripted-gateway
 [ -x "$gateway_program" ] || { echo "no executable at $gateway_program (build the scripted-gateway target)" >&2; exit 1; }
 chats=${FOOTPRINT_CHATS:-12}
+chat_every=$(( (seconds - 40) / chats ))
+[ "$chat_every" -ge 15 ] || { echo "$seconds s are too short for $chats chats (15 s each and 40 s more)" >&2; exit 1; }
 expressions=(neutral happy excited love wink confused surprised troubled sad sleepy thinking music cheer working)
 
 # The gateway's answer to a turn: the reply names its expression in brackets, so that the chat
@@ -84,13 +86,23 @@ chat_once() {
   DISPLAY=$display xdotool mousemove 10 10
 }
 
-# Whether the driver talks to her in second $1 of a run of $2 seconds: $chats times, the first
-# after 20 s, the last at least 20 s before the end.
-chat_due() {
-  local second=$1 length=$2 every
-  every=$(( (length - 40) / chats ))
-  [ "$every" -gt 0 ] && [ "$second" -ge 20 ] && [ $(( (second - 20) % every )) -eq 0 ] &&
-    [ $(( (second - 20) / every )) -lt "$chats" ]
+# What the driver does in second $3 of the run on display $1 (mascot window $2): it talks to her
+# $chats times, the first after 20 s and the last at least 20 s before the end, and closes her
+# bubble 12 s after each chat, the reply read, so that she may stroll again (she does not while
+# it is open). Counts the chats in $sent.
+chat_step() {
+  local display=$1 mascot=$2 second=$3
+  [ "$second" -ge 20 ] || return 0
+  local step=$(( (second - 20) / chat_every )) into=$(( (second - 20) % chat_every ))
+  [ "$step" -lt "$chats" ] || return 0
+  if [ "$into" -eq 0 ]; then
+    sent=$(( sent + 1 ))
+    chat_once "$display" "$mascot" "$sent"
+  elif [ "$into" -eq 12 ] && viewable "$display" "Kiroa Bubble"; then
+    click_mascot "$display" "$mascot"
+    DISPLAY=$display xdotool mousemove 10 10
+  fi
+  return 0
 }
 
 # One line on round $1's conversation in the home folder $2, after $3 chats.

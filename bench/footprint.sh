@@ -53,11 +53,11 @@ start_server() {
   local fd_file="$work/display$index" pid display
   if [ "${#fixed_displays[@]}" -ge 2 ]; then
     display=":${fixed_displays[$index]}"
-    Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp 2>/dev/null &
+    Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp 2>"$work/server$index.err" &
     pid=$!
     sleep 0.5
   else
-    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fd_file" 2>/dev/null &
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fd_file" 2>"$work/server$index.err" &
     pid=$!
     for _ in $(seq 100); do [ -s "$fd_file" ] && break; sleep 0.05; done
     display=":$(cat "$fd_file")"
@@ -85,6 +85,14 @@ launch() {
   done
   ready=$(date +%s%N)
   echo "$pid $(( (ready - start) / 1000000 ))"
+}
+
+# Ends the run when the program or X server $2 has ended, with what it last wrote ($3).
+check_alive() {
+  kill -0 "$2" 2>/dev/null && return 0
+  echo "$1 ended in round $round at second $second:" >&2
+  tail -5 "$3" >&2
+  exit 1
 }
 
 echo "footprint: $rounds rounds of $seconds s$([ "$chat" = 1 ] && echo ", $chats chats each"); load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -117,13 +125,10 @@ for round in $(seq "$rounds"); do
     now=$(date +%s%N)
     wait_ns=$(( begin + second * 1000000000 - now ))
     [ "$wait_ns" -gt 0 ] && sleep "$(awk -v n="$wait_ns" 'BEGIN { printf "%.3f", n / 1e9 }')"
-    for name in floor kiroa; do
-      pid_of=${name}_pid
-      kill -0 "${!pid_of}" 2>/dev/null && continue
-      echo "$name ended in round $round at second $second:" >&2
-      tail -5 "$work/$name-$round.err" >&2
-      exit 1
-    done
+    check_alive "the floor's X server" "$floor_server" "$work/server0.err"
+    check_alive "her X server" "$kiroa_server" "$work/server1.err"
+    check_alive floor "$floor_pid" "$work/floor-$round.err"
+    check_alive kiroa "$kiroa_pid" "$work/kiroa-$round.err"
     # A query that fails now and then leaves the position unknown for this second.
     x=$({ DISPLAY=$kiroa_display xdotool getwindowgeometry "$mascot" 2>/dev/null || true; } |
       awk -F'[ ,]+' '/Position/ { print $3 }')
@@ -131,10 +136,7 @@ for round in $(seq "$rounds"); do
       "$(rss_kb "$floor_pid")" "$(cpu_ns "$floor_server")" >>"$samples"
     printf '%s\tkiroa\t%s\t%s\t%s\t%s\t%s\n' "$round" "$second" "$(cpu_ns "$kiroa_pid")" \
       "$(rss_kb "$kiroa_pid")" "${x:--}" "$(cpu_ns "$kiroa_server")" >>"$samples"
-    if [ "$chat" = 1 ] && chat_due "$second" "$seconds"; then
-      sent=$(( sent + 1 ))
-      chat_once "$kiroa_display" "$mascot" "$sent"
-    fi
+    [ "$chat" = 1 ] && chat_step "$kiroa_display" "$mascot" "$second"
   done
   printf '%s\tfloor\thwm_kb\t%s\n%s\tkiroa\thwm_kb\t%s\n' "$round" "$(hwm_kb "$floor_pid")" "$round" \
     "$(hwm_kb "$kiroa_pid")" >>"$work/rounds.tsv"
