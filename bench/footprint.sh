@@ -66,7 +66,8 @@ start_server() {
   echo "$pid $display"
 }
 
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%d", s }'; }
+# "%.0f": mawk's "%d" stops at 2^31, which is 2.1 s of CPU time in nanoseconds.
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f", s }'; }
 rss_kb() { awk '/VmRSS/ { print $2 }' /proc/"$1"/status 2>/dev/null || echo 0; }
 hwm_kb() { awk '/VmHWM/ { print $2 }' /proc/"$1"/status 2>/dev/null || echo 0; }
 
