@@ -13,7 +13,9 @@
 # her CPU over the first five and at rest after them (the idle greeting opens her bubble at five
 # minutes without pointer motion). Per-second samples go to
 # $FOOTPRINT_SAMPLES when set. Display numbers: $FOOTPRINT_DISPLAYS (two numbers, e.g. "80 81"),
-# else the X server picks free ones. Needs Xvfb, xwininfo and xdotool.
+# else the X server picks free ones. $FOOTPRINT_KIROA names her executable when it is not the
+# build folder's (a copy under another name is out of reach of a "pkill kiroa" elsewhere on the
+# machine). Needs Xvfb, xwininfo and xdotool.
 #
 # With FOOTPRINT_CHAT=1 she is talked to during each round instead, against a scripted gateway,
 # and shows her expressions (see footprint-chat.sh; needs the scripted-gateway target built).
@@ -24,7 +26,7 @@ set -euo pipefail
 build=${1:-build-release}
 rounds=${2:-6}
 seconds=${3:-65}
-kiroa=$build/src/app/kiroa
+kiroa=${FOOTPRINT_KIROA:-$build/src/app/kiroa}
 floor=$build/bench/footprint_floor
 for program in "$kiroa" "$floor"; do
   [ -x "$program" ] || { echo "no executable at $program (configure with -DKIROA_BUILD_BENCHMARKS=ON)" >&2; exit 1; }
