@@ -10,6 +10,7 @@
 # click on her closes the bubble once the reply is read. The round's line then says how many replies reached her chat log and which expressions they wore.
 # Background requests (the context summary once the conversation outgrows the window, the memory
 # notes) take their answer from the same queue, so a few expressions are skipped in a long run.
+# In this mode the CPU "at rest" counts every second in which she does not walk, chats included.
 
 # shellcheck disable=SC2154 # $build and $seconds are footprint.sh's
 gateway_program=$build/tests/support/scripted-gateway
