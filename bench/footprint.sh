@@ -13,18 +13,28 @@
 # her CPU over the first five and at rest after them (the idle greeting opens her bubble at five
 # minutes without pointer motion). Per-second samples go to
 # $FOOTPRINT_SAMPLES when set. Display numbers: $FOOTPRINT_DISPLAYS (two numbers, e.g. "80 81"),
-# else the X server picks free ones. Needs Xvfb, xwininfo and xdotool.
+# else the X server picks free ones. $FOOTPRINT_KIROA names her executable when it is not the
+# build folder's (a copy under another name is out of reach of a "pkill kiroa" elsewhere on the
+# machine). Needs Xvfb, xwininfo and xdotool.
+#
+# With FOOTPRINT_CHAT=1 she is talked to during each round instead, against a scripted gateway,
+# and shows her expressions (see footprint-chat.sh; needs the scripted-gateway target built).
+# Either way each round ends with the peak resident memory of both programs (VmHWM, which also
+# catches what falls between the samples).
 set -euo pipefail
 
 build=${1:-build-release}
 rounds=${2:-6}
 seconds=${3:-65}
-kiroa=$build/src/app/kiroa
+kiroa=${FOOTPRINT_KIROA:-$build/src/app/kiroa}
 floor=$build/bench/footprint_floor
 for program in "$kiroa" "$floor"; do
   [ -x "$program" ] || { echo "no executable at $program (configure with -DKIROA_BUILD_BENCHMARKS=ON)" >&2; exit 1; }
 done
 read -r -a fixed_displays <<<"${FOOTPRINT_DISPLAYS:-}"
+chat=${FOOTPRINT_CHAT:-0}
+# shellcheck source=bench/footprint-chat.sh
+[ "$chat" = 1 ] && source "$(dirname "$0")/footprint-chat.sh"
 
 work=$(mktemp -d)
 pids=()
@@ -45,11 +55,11 @@ start_server() {
   local fd_file="$work/display$index" pid display
   if [ "${#fixed_displays[@]}" -ge 2 ]; then
     display=":${fixed_displays[$index]}"
-    Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp 2>/dev/null &
+    Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp 2>"$work/server$index.err" &
     pid=$!
     sleep 0.5
   else
-    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fd_file" 2>/dev/null &
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fd_file" 2>"$work/server$index.err" &
     pid=$!
     for _ in $(seq 100); do [ -s "$fd_file" ] && break; sleep 0.05; done
     display=":$(cat "$fd_file")"
@@ -58,8 +68,10 @@ start_server() {
   echo "$pid $display"
 }
 
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%d", s }'; }
+# "%.0f": mawk's "%d" stops at 2^31, which is 2.1 s of CPU time in nanoseconds.
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f", s }'; }
 rss_kb() { awk '/VmRSS/ { print $2 }' /proc/"$1"/status 2>/dev/null || echo 0; }
+hwm_kb() { awk '/VmHWM/ { print $2 }' /proc/"$1"/status 2>/dev/null || echo 0; }
 
 # Launches $2 on display $3 with window title $4; prints its pid and the milliseconds to mapped.
 launch() {
@@ -78,13 +90,26 @@ launch() {
   echo "$pid $(( (ready - start) / 1000000 ))"
 }
 
-echo "footprint: $rounds rounds of $seconds s; load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
+# Ends the run when the program or X server $2 has ended, with what it last wrote ($3).
+check_alive() {
+  kill -0 "$2" 2>/dev/null && return 0
+  echo "$1 ended in round $round at second $second:" >&2
+  tail -5 "$3" >&2
+  exit 1
+}
+
+echo "footprint: $rounds rounds of $seconds s$([ "$chat" = 1 ] && echo ", $chats chats each"); load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
 # One X server per program for the whole run: a display given up between rounds may be taken.
 start_server 0 >"$work/server0" && read -r floor_server floor_display <"$work/server0"
 start_server 1 >"$work/server1" && read -r kiroa_server kiroa_display <"$work/server1"
 servers=("$floor_server" "$kiroa_server")
 pids=("${servers[@]}")
 for round in $(seq "$rounds"); do
+  gateway=()
+  if [ "$chat" = 1 ]; then
+    gateway=("$(start_chat_gateway "$work/home-kiroa-$round")")
+    pids+=("${gateway[@]}")
+  fi
   if [ $(( round % 2 )) -eq 1 ]; then
     read -r floor_pid floor_ms < <(launch floor "$floor" "$floor_display" "Footprint Floor")
     read -r kiroa_pid kiroa_ms < <(launch kiroa "$kiroa" "$kiroa_display" "Kiroa Mascot")
@@ -92,32 +117,42 @@ for round in $(seq "$rounds"); do
     read -r kiroa_pid kiroa_ms < <(launch kiroa "$kiroa" "$kiroa_display" "Kiroa Mascot")
     read -r floor_pid floor_ms < <(launch floor "$floor" "$floor_display" "Footprint Floor")
   fi
-  pids=("${servers[@]}" "$floor_pid" "$kiroa_pid")
+  pids=("${servers[@]}" "$floor_pid" "$kiroa_pid" "${gateway[@]}")
   mascot=$(DISPLAY=$kiroa_display xdotool search --name "Kiroa Mascot" | head -1)
   printf '%s\tfloor\tmapped_ms\t%s\n%s\tkiroa\tmapped_ms\t%s\n' "$round" "$floor_ms" "$round" "$kiroa_ms" \
-    >>"$work/mapped.tsv"
+    >>"$work/rounds.tsv"
+  sent=0
   begin=$(date +%s%N)
   for second in $(seq 0 "$seconds"); do
     # Sleep to the next whole second since the start, so that sampling work does not drift.
     now=$(date +%s%N)
     wait_ns=$(( begin + second * 1000000000 - now ))
     [ "$wait_ns" -gt 0 ] && sleep "$(awk -v n="$wait_ns" 'BEGIN { printf "%.3f", n / 1e9 }')"
-    x=$(DISPLAY=$kiroa_display xdotool getwindowgeometry "$mascot" 2>/dev/null |
+    check_alive "the floor's X server" "$floor_server" "$work/server0.err"
+    check_alive "her X server" "$kiroa_server" "$work/server1.err"
+    check_alive floor "$floor_pid" "$work/floor-$round.err"
+    check_alive kiroa "$kiroa_pid" "$work/kiroa-$round.err"
+    # A query that fails now and then leaves the position unknown for this second.
+    x=$({ DISPLAY=$kiroa_display xdotool getwindowgeometry "$mascot" 2>/dev/null || true; } |
       awk -F'[ ,]+' '/Position/ { print $3 }')
     printf '%s\tfloor\t%s\t%s\t%s\t-\t%s\n' "$round" "$second" "$(cpu_ns "$floor_pid")" \
       "$(rss_kb "$floor_pid")" "$(cpu_ns "$floor_server")" >>"$samples"
     printf '%s\tkiroa\t%s\t%s\t%s\t%s\t%s\n' "$round" "$second" "$(cpu_ns "$kiroa_pid")" \
       "$(rss_kb "$kiroa_pid")" "${x:--}" "$(cpu_ns "$kiroa_server")" >>"$samples"
+    [ "$chat" = 1 ] && chat_step "$kiroa_display" "$mascot" "$second"
   done
-  for pid in "$floor_pid" "$kiroa_pid"; do kill "$pid" 2>/dev/null || true; done
-  wait "$floor_pid" "$kiroa_pid" 2>/dev/null || true
+  printf '%s\tfloor\thwm_kb\t%s\n%s\tkiroa\thwm_kb\t%s\n' "$round" "$(hwm_kb "$floor_pid")" "$round" \
+    "$(hwm_kb "$kiroa_pid")" >>"$work/rounds.tsv"
+  for pid in "$floor_pid" "$kiroa_pid" "${gateway[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait "$floor_pid" "$kiroa_pid" "${gateway[@]}" 2>/dev/null || true
+  [ "$chat" = 1 ] && chat_summary "$round" "$work/home-kiroa-$round" "$sent" >>"$work/chats.txt"
   pids=("${servers[@]}")
   sleep 1
 done
 
 # Per round, then the median of the rounds. CPU shares are of one core.
 awk -F'\t' -v seconds="$seconds" '
-  FILENAME ~ /mapped/ { mapped[$1, $2] = $4; next }
+  FILENAME ~ /rounds/ { if ($3 == "hwm_kb") hwm[$1, $2] = $4; else mapped[$1, $2] = $4; next }
   FNR == 1 { next }
   {
     r = $1; p = $2; s = $3 + 0
@@ -164,6 +199,9 @@ awk -F'\t' -v seconds="$seconds" '
       if (seconds > 300)
         printf "      first five minutes kiroa %.3f %% (target <= 0.4); at rest after them %.3f %% over %d s (target <= 0.1)\n",
           share(cpu300[r, "kiroa"] - cpu0[r, "kiroa"], 300), share(late_cpu[r], late_s[r]), late_s[r]
+      m_hwm[i] = (hwm[r, "kiroa"] - hwm[r, "floor"]) / 1024
+      printf "      peak resident (VmHWM) floor %.1f MB, kiroa %.1f MB: floor + %.1f MB (target <= 20)\n",
+        hwm[r, "floor"] / 1024, hwm[r, "kiroa"] / 1024, m_hwm[i]
       m_ratio[i] = mk / mf; m_floor[i] = mf; m_kiroa[i] = mk
       m_rss[i] = (rss5[r, "kiroa"] - rss5[r, "floor"]) / 1024
       m_peak[i] = (peak[r, "kiroa"] - peak[r, "floor"]) / 1024
@@ -172,11 +210,12 @@ awk -F'\t' -v seconds="$seconds" '
     }
     printf "median: start to mapped floor %d ms, kiroa %d ms, ratio %.2f (target <= 1.5)\n",
       median(m_floor, n), median(m_kiroa, n), median(m_ratio, n)
-    printf "median: resident at 5 s floor + %.1f MB (target <= 15); peak floor + %.1f MB (target <= 20)\n",
-      median(m_rss, n), median(m_peak, n)
+    printf "median: resident at 5 s floor + %.1f MB (target <= 15); peak floor + %.1f MB sampled, + %.1f MB VmHWM (target <= 20)\n",
+      median(m_rss, n), median(m_peak, n), median(m_hwm, n)
     printf "median: CPU over the run kiroa %.3f %%, floor %.3f %%; kiroa at rest %.3f %%",
       median(m_cpu, n), median(m_cpuf, n), median(m_rest, n)
     if (w > 0) printf ", walking %.3f %% (target <= 1)", median(m_walk, w)
     printf "\n"
-  }' "$work/mapped.tsv" "$samples"
+  }' "$work/rounds.tsv" "$samples"
+[ "$chat" = 1 ] && cat "$work/chats.txt"
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
