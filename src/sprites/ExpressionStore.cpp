@@ -103,8 +103,9 @@ QImage decodeSprite(const QString& path, QSize limit) {
     if (image.isNull() || limit.isEmpty() ||
         (image.width() <= limit.width() && image.height() <= limit.height()))
         return image;
-    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
-        .scaled(limit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // In place: a second full-size copy would double the moment's memory for nothing.
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    return image.scaled(limit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
 }  // namespace
