@@ -17,9 +17,10 @@ namespace kiroa {
 
 namespace {
 
-// A walk moves the window by whole pixels; two at a time look as smooth at walking speed as one,
-// for half the moves.
-constexpr double walkStepPixels = 2;
+// A walk moves the window by whole pixels, three at a time: 18 moves a second at walking speed.
+// Each move wakes the X server and both of the toolkit's threads, and her legs change only about
+// seven times a second.
+constexpr double walkStepPixels = 3;
 
 }  // namespace
 

@@ -194,7 +194,7 @@ TEST_F(MascotWindows, TheMotionTimerRunsOnlyWhileSomethingMoves) {
     EXPECT_FALSE(view().motionRunning()) << "no timer while she is hidden";
 }
 
-TEST_F(MascotWindows, APopAloneTicksAtHalfTheDisplayRateAWalkEveryTwoPixelsACarryEveryFrame) {
+TEST_F(MascotWindows, APopAloneTicksAtHalfTheDisplayRateAWalkEveryThreePixelsACarryEveryFrame) {
     screens.screens.first().refreshInterval = std::chrono::milliseconds(16);
     windows().showMascot();
     view().stepMotion(1.0);
@@ -210,8 +210,8 @@ TEST_F(MascotWindows, APopAloneTicksAtHalfTheDisplayRateAWalkEveryTwoPixelsACarr
     strollRandom.queueFractions({0.0});
     emit idleLife().strollRequested();
     ASSERT_TRUE(view().walking());
-    // 55 points a second: two pixels every 36 ms.
-    EXPECT_EQ(view().motionInterval(), std::chrono::milliseconds(36)) << "a walk during a pop";
+    // 55 points a second: three pixels every 55 ms.
+    EXPECT_EQ(view().motionInterval(), std::chrono::milliseconds(55)) << "a walk during a pop";
 
     view().stopWalk();
     const QPointF start = centre();
@@ -246,24 +246,24 @@ protected:
     RecordingMover recorder;
 };
 
-TEST_F(QuietWalk, MovesHerWindowInStepsOfTwoPixelsAndSettlesWhereSheStops) {
+TEST_F(QuietWalk, MovesHerWindowInStepsOfThreePixelsAndSettlesWhereSheStops) {
     startWalkingLeft();
     ASSERT_TRUE(view().walking());
     double t = 1.0;
     for (int frame = 0; frame < 2000 && view().walking(); ++frame) {
-        view().stepMotion(t += 0.036);
+        view().stepMotion(t += 3.0 / 55);
         if (view().walking()) {
             EXPECT_EQ(mascot().pos(), bottomRight) << "the toolkit is not asked while she walks";
         }
     }
     EXPECT_FALSE(view().walking());
-    // About two pixels a move: half the moves of a walk in single pixels.
+    // About three pixels a move: a third of the moves of a walk in single pixels.
     const int distance = bottomRight.x() - 12;
-    EXPECT_LE(recorder.moves.size(), distance / 1.9);
+    EXPECT_LE(recorder.moves.size(), distance / 2.9);
     for (qsizetype i = 1; i < recorder.moves.size(); ++i) {
         EXPECT_EQ(recorder.moves[i].y(), bottomRight.y());
         const int step = recorder.moves[i - 1].x() - recorder.moves[i].x();
-        EXPECT_TRUE(step >= 1 && step <= 2) << step;
+        EXPECT_TRUE(step >= 1 && step <= 3) << step;
     }
     EXPECT_EQ(recorder.moves.last(), QPoint(12, bottomRight.y()));
     EXPECT_EQ(recorder.settles, 1);
