@@ -116,17 +116,27 @@ void SpriteAnimator::setExpression(const QString& name, std::optional<double> re
 }
 
 void SpriteAnimator::setBaseSprite(const QString& state) {
+    if (changeBaseSprite(state) == BaseChange::newSprite)
+        pop();
+}
+
+SpriteAnimator::BaseChange SpriteAnimator::changeBaseSprite(const QString& state) {
     if (m_paused) {
         m_baseWhenResumed = state;
-        return;
+        return BaseChange::none;
     }
     const std::optional<ExpressionStore::Pick> pick = m_store.pick(state);
     if (!pick)
-        return;
+        return BaseChange::none;
+    const bool changed = m_baseSpriteId != pick->sprite || !sameImage(m_baseImage, pick->image);
     m_baseSpriteId = pick->sprite;
     m_baseImage = pick->image;
     bumpFrameToken();
     setImage(pick->image);
+    return changed ? BaseChange::newSprite : BaseChange::sameSprite;
+}
+
+void SpriteAnimator::pop() {
     ++m_popTick;
     emit popTickChanged();
 }
@@ -138,7 +148,10 @@ void SpriteAnimator::carryBegan() {
 
 void SpriteAnimator::carryEnded() {
     setCarrying(false);
-    setBaseSprite(QStringLiteral("idle"));
+    // Landing shows her standing again where she hung, a new picture even when the resting
+    // sprite stays.
+    if (changeBaseSprite(QStringLiteral("idle")) != BaseChange::none)
+        pop();
 }
 
 void SpriteAnimator::bumpFrameToken() {

@@ -63,7 +63,8 @@ public:
     // Shows an expression (one of the fourteen names); with a delay, the resting pose returns
     // after that many seconds unless she is talking by then.
     void setExpression(const QString& name, std::optional<double> revertSeconds = std::nullopt);
-    // Draws a sprite of the state's pool as the new resting sprite.
+    // Draws a sprite of the state's pool as the new resting sprite; a pop marks it unless it is
+    // the sprite resting already (which only ends a blink or motion under way).
     void setBaseSprite(const QString& state);
     void setEyeMood(EyeMood value);
 
@@ -82,6 +83,10 @@ signals:
     void popTickChanged();
 
 private:
+    enum class BaseChange { none, sameSprite, newSprite };
+    // Draws the resting sprite without the pop; `none` while paused or without a pick.
+    BaseChange changeBaseSprite(const QString& state);
+    void pop();
     void setImage(std::optional<QImage> value);
     void setCarrying(bool value);
     void armBlinkTimer();
