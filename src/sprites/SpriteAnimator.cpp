@@ -34,10 +34,7 @@ SpriteAnimator::~SpriteAnimator() = default;
 
 void SpriteAnimator::start() {
     m_started = true;
-    if (m_paused)
-        return;
-    armBlinkTimer();
-    armMotionTimer();
+    armIdleTimers();
 }
 
 void SpriteAnimator::setPaused(bool paused) {
@@ -58,10 +55,7 @@ void SpriteAnimator::setPaused(bool paused) {
         setImage(m_baseImage);
     if (m_talking)
         startTalkTimer();
-    if (m_started) {
-        armBlinkTimer();
-        armMotionTimer();
-    }
+    armIdleTimers();
 }
 
 void SpriteAnimator::setImage(std::optional<QImage> value) {
@@ -133,6 +127,7 @@ SpriteAnimator::BaseChange SpriteAnimator::changeBaseSprite(const QString& state
     m_baseImage = pick->image;
     bumpFrameToken();
     setImage(pick->image);
+    armIdleTimers();
     return changed ? BaseChange::newSprite : BaseChange::sameSprite;
 }
 
@@ -179,6 +174,21 @@ void SpriteAnimator::talkTick() {
     setImage(cycle.at(m_talkPhase % cycle.size()));
     ++m_talkPhase;
     bumpFrameToken();
+}
+
+void SpriteAnimator::armIdleTimers() {
+    if (!m_started || m_paused)
+        return;
+    const ExpressionStore::Variant variant =
+        m_baseSpriteId ? m_store.variants().value(*m_baseSpriteId) : ExpressionStore::Variant{};
+    if (!variant.blink)
+        m_blinkTimer.reset();
+    else if (!m_blinkTimer)
+        armBlinkTimer();
+    if (variant.motion.isEmpty())
+        m_motionTimer.reset();
+    else if (!m_motionTimer)
+        armMotionTimer();
 }
 
 void SpriteAnimator::armBlinkTimer() {

@@ -34,7 +34,9 @@ public:
                    QObject* parent = nullptr);
     ~SpriteAnimator() override;
 
-    // Arms the blink and motion timers.
+    // Arms the blink and motion timers. Each runs only while the resting sprite has frames for
+    // it (sleeping she neither blinks nor moves), and is armed afresh when one that has them
+    // comes to rest.
     void start();
     // While nobody sees her (the mascot hidden), blinks, motions and mouth frames rest, and a new
     // resting sprite is only noted; the eye mood still changes. Resuming draws the noted sprite
@@ -89,6 +91,8 @@ private:
     void pop();
     void setImage(std::optional<QImage> value);
     void setCarrying(bool value);
+    // Arms the timers the resting sprite has frames for, keeps a running one, drops the others.
+    void armIdleTimers();
     void armBlinkTimer();
     void armMotionTimer();
     void talkTick();

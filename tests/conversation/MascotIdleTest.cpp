@@ -115,6 +115,30 @@ TEST_F(MascotIdleTest, TheSameRestingSpriteAgainEndsABlinkUnderWay) {
     EXPECT_EQ(shown, QSet<int>{1});
 }
 
+TEST_F(MascotIdleTest, BlinkAndMotionTimersRunOnlyWhileHerRestingSpriteHasFramesForThem) {
+    postponeTimers();
+    const qsizetype armed = (animator(), scheduler.pending());
+    // Asleep she has neither blink nor motion frames: their timers stop instead of finding
+    // nothing to show.
+    animator().setBaseSprite(QStringLiteral("sleeping"));
+    EXPECT_EQ(scheduler.pending(), armed - 2);
+    QSet<int> shown;
+    for (int i = 0; i < 130; ++i) {
+        scheduler.advance(100);
+        shown.insert(spriteOf(animator().image()));
+    }
+    EXPECT_EQ(shown, QSet<int>{8});
+    // Back at rest with her eyes open, she blinks 2.6 s later and moves 3.5 s later.
+    random.queueFractions({0.0, 0.0});
+    random.queueIndices({0, 99});
+    animator().setBaseSprite(QStringLiteral("idle"));
+    EXPECT_EQ(scheduler.pending(), armed);
+    scheduler.advance(2600);
+    EXPECT_EQ(spriteOf(animator().image()), 20);
+    scheduler.advance(900 + 160);
+    EXPECT_EQ(spriteOf(animator().image()), 23);
+}
+
 TEST_F(MascotIdleTest, PausedSheNeitherBlinksNorMovesAndResumesWithHerRestingSprite) {
     postponeTimers();
     // Paused with her eyes shut in the middle of a double blink.
