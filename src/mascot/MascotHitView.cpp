@@ -156,6 +156,12 @@ void MascotHitView::stepMotion(double timestamp) {
         if (!carried)
             update();
     }
+    // The frame that ends the last motion stops the timer, rather than a tick that finds
+    // nothing to do.
+    if (popTime < 0 && !walk && !carried) {
+        lastTimestamp = 0;
+        frameTimer.stop();
+    }
 }
 
 double MascotHitView::devicePixelRatioAt(const QPointF& point) const {
