@@ -1,5 +1,6 @@
 #include "mascot/MascotHitView.h"
 
+#include "mascot/SpritePainting.h"
 #include "platform/MotionPreference.h"
 #include "platform/ScreenInfo.h"
 #include "platform/WindowMover.h"
@@ -280,9 +281,7 @@ void MascotHitView::paintEvent(QPaintEvent*) {
         painter.drawImage(QRectF(topLeft, QSizeF(scaled.size()) / ratio), scaled);
         return;
     }
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setTransform(placement.transform);
-    painter.drawImage(placement.target, scaled);
+    drawTransformedSprite(painter, placement.transform, placement.target, scaled);
 }
 
 }  // namespace kiroa
