@@ -14,6 +14,15 @@ protected:
 
     // A first idle tick that notes the pointer where it is now.
     void settled() { idleLife().idleTick(); }
+
+    // The first closing of a double blink, with the timers postponed.
+    void shutEyesInADoubleBlink() {
+        postponeTimers();
+        random.queueIndices({0});
+        random.queueFractions({0.99});
+        animator().blinkTick();
+        ASSERT_EQ(spriteOf(animator().image()), 20);
+    }
 };
 
 TEST_F(MascotIdleTest, EachTimerFiresAtItsDrawnIntervalToTheMillisecond) {
@@ -99,11 +108,7 @@ TEST_F(MascotIdleTest, APopMarksANewRestingSpriteAndTheLandingNeverTheSameSprite
 }
 
 TEST_F(MascotIdleTest, TheSameRestingSpriteAgainEndsABlinkUnderWay) {
-    postponeTimers();
-    random.queueIndices({0});
-    random.queueFractions({0.99});
-    animator().blinkTick();
-    ASSERT_EQ(spriteOf(animator().image()), 20);
+    shutEyesInADoubleBlink();
     animator().setBaseSprite(QStringLiteral("idle"));
     EXPECT_EQ(spriteOf(animator().image()), 1);
     // The rest of the double blink is not shown any more.
@@ -140,12 +145,8 @@ TEST_F(MascotIdleTest, BlinkAndMotionTimersRunOnlyWhileHerRestingSpriteHasFrames
 }
 
 TEST_F(MascotIdleTest, PausedSheNeitherBlinksNorMovesAndResumesWithHerRestingSprite) {
-    postponeTimers();
     // Paused with her eyes shut in the middle of a double blink.
-    random.queueIndices({0});
-    random.queueFractions({0.99});
-    animator().blinkTick();
-    ASSERT_EQ(spriteOf(animator().image()), 20);
+    shutEyesInADoubleBlink();
     animator().setPaused(true);
     QSet<int> shown;
     for (int i = 0; i < 200; ++i) {
