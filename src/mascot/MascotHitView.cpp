@@ -1,5 +1,6 @@
 #include "mascot/MascotHitView.h"
 
+#include "mascot/SpritePainting.h"
 #include "platform/MotionPreference.h"
 #include "platform/ScreenInfo.h"
 #include "platform/WindowMover.h"
@@ -157,6 +158,12 @@ void MascotHitView::stepMotion(double timestamp) {
         if (!carried)
             update();
     }
+    // The frame that ends the last motion stops the timer, rather than a tick that finds
+    // nothing to do.
+    if (popTime < 0 && !walk && !carried) {
+        lastTimestamp = 0;
+        frameTimer.stop();
+    }
 }
 
 double MascotHitView::devicePixelRatioAt(const QPointF& point) const {
@@ -275,9 +282,7 @@ void MascotHitView::paintEvent(QPaintEvent*) {
         painter.drawImage(QRectF(topLeft, QSizeF(scaled.size()) / ratio), scaled);
         return;
     }
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setTransform(placement.transform);
-    painter.drawImage(placement.target, scaled);
+    drawTransformedSprite(painter, placement.transform, placement.target, scaled);
 }
 
 }  // namespace kiroa

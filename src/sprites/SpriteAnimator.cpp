@@ -34,10 +34,7 @@ SpriteAnimator::~SpriteAnimator() = default;
 
 void SpriteAnimator::start() {
     m_started = true;
-    if (m_paused)
-        return;
-    armBlinkTimer();
-    armMotionTimer();
+    armIdleTimers();
 }
 
 void SpriteAnimator::setPaused(bool paused) {
@@ -58,10 +55,7 @@ void SpriteAnimator::setPaused(bool paused) {
         setImage(m_baseImage);
     if (m_talking)
         startTalkTimer();
-    if (m_started) {
-        armBlinkTimer();
-        armMotionTimer();
-    }
+    armIdleTimers();
 }
 
 void SpriteAnimator::setImage(std::optional<QImage> value) {
@@ -116,17 +110,28 @@ void SpriteAnimator::setExpression(const QString& name, std::optional<double> re
 }
 
 void SpriteAnimator::setBaseSprite(const QString& state) {
+    if (changeBaseSprite(state) == BaseChange::newSprite)
+        pop();
+}
+
+SpriteAnimator::BaseChange SpriteAnimator::changeBaseSprite(const QString& state) {
     if (m_paused) {
         m_baseWhenResumed = state;
-        return;
+        return BaseChange::none;
     }
     const std::optional<ExpressionStore::Pick> pick = m_store.pick(state);
     if (!pick)
-        return;
+        return BaseChange::none;
+    const bool changed = m_baseSpriteId != pick->sprite || !sameImage(m_baseImage, pick->image);
     m_baseSpriteId = pick->sprite;
     m_baseImage = pick->image;
     bumpFrameToken();
     setImage(pick->image);
+    armIdleTimers();
+    return changed ? BaseChange::newSprite : BaseChange::sameSprite;
+}
+
+void SpriteAnimator::pop() {
     ++m_popTick;
     emit popTickChanged();
 }
@@ -138,7 +143,10 @@ void SpriteAnimator::carryBegan() {
 
 void SpriteAnimator::carryEnded() {
     setCarrying(false);
-    setBaseSprite(QStringLiteral("idle"));
+    // Landing shows her standing again where she hung, a new picture even when the resting
+    // sprite stays.
+    if (changeBaseSprite(QStringLiteral("idle")) != BaseChange::none)
+        pop();
 }
 
 void SpriteAnimator::bumpFrameToken() {
@@ -166,6 +174,21 @@ void SpriteAnimator::talkTick() {
     setImage(cycle.at(m_talkPhase % cycle.size()));
     ++m_talkPhase;
     bumpFrameToken();
+}
+
+void SpriteAnimator::armIdleTimers() {
+    if (!m_started || m_paused)
+        return;
+    const ExpressionStore::Variant variant =
+        m_baseSpriteId ? m_store.variants().value(*m_baseSpriteId) : ExpressionStore::Variant{};
+    if (!variant.blink)
+        m_blinkTimer.reset();
+    else if (!m_blinkTimer)
+        armBlinkTimer();
+    if (variant.motion.isEmpty())
+        m_motionTimer.reset();
+    else if (!m_motionTimer)
+        armMotionTimer();
 }
 
 void SpriteAnimator::armBlinkTimer() {

@@ -34,7 +34,9 @@ public:
                    QObject* parent = nullptr);
     ~SpriteAnimator() override;
 
-    // Arms the blink and motion timers.
+    // Arms the blink and motion timers. Each runs only while the resting sprite has frames for
+    // it (sleeping she neither blinks nor moves), and is armed afresh when one that has them
+    // comes to rest.
     void start();
     // While nobody sees her (the mascot hidden), blinks, motions and mouth frames rest, and a new
     // resting sprite is only noted; the eye mood still changes. Resuming draws the noted sprite
@@ -63,7 +65,8 @@ public:
     // Shows an expression (one of the fourteen names); with a delay, the resting pose returns
     // after that many seconds unless she is talking by then.
     void setExpression(const QString& name, std::optional<double> revertSeconds = std::nullopt);
-    // Draws a sprite of the state's pool as the new resting sprite.
+    // Draws a sprite of the state's pool as the new resting sprite; a pop marks it unless it is
+    // the sprite resting already (which only ends a blink or motion under way).
     void setBaseSprite(const QString& state);
     void setEyeMood(EyeMood value);
 
@@ -82,8 +85,14 @@ signals:
     void popTickChanged();
 
 private:
+    enum class BaseChange { none, sameSprite, newSprite };
+    // Draws the resting sprite without the pop; `none` while paused or without a pick.
+    BaseChange changeBaseSprite(const QString& state);
+    void pop();
     void setImage(std::optional<QImage> value);
     void setCarrying(bool value);
+    // Arms the timers the resting sprite has frames for, keeps a running one, drops the others.
+    void armIdleTimers();
     void armBlinkTimer();
     void armMotionTimer();
     void talkTick();

@@ -1,5 +1,9 @@
 #include "conversation/EngineFixture.h"
 
+#include <QSet>
+
+#include <functional>
+
 namespace kiroa::test {
 namespace {
 
@@ -10,6 +14,15 @@ protected:
 
     // A first idle tick that notes the pointer where it is now.
     void settled() { idleLife().idleTick(); }
+
+    // The first closing of a double blink, with the timers postponed.
+    void shutEyesInADoubleBlink() {
+        postponeTimers();
+        random.queueIndices({0});
+        random.queueFractions({0.99});
+        animator().blinkTick();
+        ASSERT_EQ(spriteOf(animator().image()), 20);
+    }
 };
 
 TEST_F(MascotIdleTest, EachTimerFiresAtItsDrawnIntervalToTheMillisecond) {
@@ -30,8 +43,11 @@ TEST_F(MascotIdleTest, EachTimerFiresAtItsDrawnIntervalToTheMillisecond) {
 
     scheduler.advance(10000 - 4660 - 1);
     EXPECT_EQ(animator().popTick(), pops);
+    // No stroll, and the "happy" pose: a new sprite, so a pop.
+    random.queueIndices({50, 70});
     scheduler.advance(1);
     EXPECT_EQ(animator().popTick(), pops + 1);
+    EXPECT_EQ(animator().baseSpriteId(), 2);
 }
 
 TEST_F(MascotIdleTest, BlinksOnceOrTwiceAndRestoresTheBase) {
@@ -62,13 +78,75 @@ TEST_F(MascotIdleTest, ANewExpressionWinsOverAPendingBlinkRestore) {
     EXPECT_EQ(spriteOf(animator().image()), 2);
 }
 
-TEST_F(MascotIdleTest, PausedSheNeitherBlinksNorMovesAndResumesWithHerRestingSprite) {
+TEST_F(MascotIdleTest, APopMarksANewRestingSpriteAndTheLandingNeverTheSameSpriteAgain) {
+    const struct {
+        const char* step;
+        std::function<void(SpriteAnimator&)> action;
+        qint64 sprite;
+        int pops;  // since the start
+    } steps[] = {
+        {"the resting sprite again", [](auto& a) { a.setBaseSprite(QStringLiteral("idle")); }, 1,
+         0},
+        {"a new one", [](auto& a) { a.setBaseSprite(QStringLiteral("happy")); }, 2, 1},
+        {"the same expression again", [](auto& a) { a.setExpression(QStringLiteral("happy")); }, 2,
+         1},
+        {"the resting pose back", [](auto& a) { a.setBaseSprite(QStringLiteral("idle")); }, 1, 2},
+        {"a landing where she stood",
+         [](auto& a) {
+             a.carryBegan();
+             a.carryEnded();
+         },
+         1, 3},
+    };
     postponeTimers();
+    const int pops = animator().popTick();
+    for (const auto& s : steps) {
+        s.action(animator());
+        EXPECT_EQ(animator().baseSpriteId(), s.sprite) << s.step;
+        EXPECT_EQ(animator().popTick() - pops, s.pops) << s.step;
+    }
+}
+
+TEST_F(MascotIdleTest, TheSameRestingSpriteAgainEndsABlinkUnderWay) {
+    shutEyesInADoubleBlink();
+    animator().setBaseSprite(QStringLiteral("idle"));
+    EXPECT_EQ(spriteOf(animator().image()), 1);
+    // The rest of the double blink is not shown any more.
+    QSet<int> shown;
+    for (int i = 0; i < 4; ++i) {
+        scheduler.advance(110);
+        shown.insert(spriteOf(animator().image()));
+    }
+    EXPECT_EQ(shown, QSet<int>{1});
+}
+
+TEST_F(MascotIdleTest, BlinkAndMotionTimersRunOnlyWhileHerRestingSpriteHasFramesForThem) {
+    postponeTimers();
+    const qsizetype armed = (animator(), scheduler.pending());
+    // Asleep she has neither blink nor motion frames: their timers stop instead of finding
+    // nothing to show.
+    animator().setBaseSprite(QStringLiteral("sleeping"));
+    EXPECT_EQ(scheduler.pending(), armed - 2);
+    QSet<int> shown;
+    for (int i = 0; i < 130; ++i) {
+        scheduler.advance(100);
+        shown.insert(spriteOf(animator().image()));
+    }
+    EXPECT_EQ(shown, QSet<int>{8});
+    // Back at rest with her eyes open, she blinks 2.6 s later and moves 3.5 s later.
+    random.queueFractions({0.0, 0.0});
+    random.queueIndices({0, 99});
+    animator().setBaseSprite(QStringLiteral("idle"));
+    EXPECT_EQ(scheduler.pending(), armed);
+    scheduler.advance(2600);
+    EXPECT_EQ(spriteOf(animator().image()), 20);
+    scheduler.advance(900 + 160);
+    EXPECT_EQ(spriteOf(animator().image()), 23);
+}
+
+TEST_F(MascotIdleTest, PausedSheNeitherBlinksNorMovesAndResumesWithHerRestingSprite) {
     // Paused with her eyes shut in the middle of a double blink.
-    random.queueIndices({0});
-    random.queueFractions({0.99});
-    animator().blinkTick();
-    ASSERT_EQ(spriteOf(animator().image()), 20);
+    shutEyesInADoubleBlink();
     animator().setPaused(true);
     QSet<int> shown;
     for (int i = 0; i < 200; ++i) {

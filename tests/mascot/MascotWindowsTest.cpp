@@ -171,6 +171,12 @@ TEST_F(MascotWindows, TheMotionTimerRunsOnlyWhileSomethingMoves) {
     view().stepMotion(1.0);
     EXPECT_FALSE(view().motionRunning()) << "nothing moves: the timer stops itself";
 
+    // The sprite she already shows, asked for again, is no new pose: no pop.
+    animator().setExpression(QStringLiteral("neutral"));
+    settle();
+    EXPECT_FALSE(view().motionRunning());
+    EXPECT_LT(view().popElapsed(), 0);
+
     // An expression change pops her for 0.45 s.
     animator().setExpression(QStringLiteral("happy"));
     settle();
@@ -180,7 +186,8 @@ TEST_F(MascotWindows, TheMotionTimerRunsOnlyWhileSomethingMoves) {
         view().stepMotion(t += 1.0 / 60);
     EXPECT_FALSE(view().motionRunning());
     EXPECT_LT(view().popElapsed(), 0);
-    EXPECT_NEAR(t - 1.0, popDuration + 2.0 / 60, 1.5 / 60);
+    // The frame that ends the pop also stops the timer.
+    EXPECT_NEAR(t - 1.0, popDuration + 2.0 / 60, 0.5 / 60);
 
     // With reduced motion there is no pop at all.
     motion.reduce = true;
