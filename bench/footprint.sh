@@ -11,7 +11,7 @@
 # meaningful on a loaded machine. A second in which the mascot window's x changed counts as
 # walking. The X servers' CPU is sampled the same way. Runs longer than five minutes also report
 # her CPU over the first five and at rest after them (the idle greeting opens her bubble at five
-# minutes without pointer motion). Per-second samples go to
+# minutes without pointer motion), also from 330 s on, once the greeting has settled. Per-second samples go to
 # $FOOTPRINT_SAMPLES when set. Display numbers: $FOOTPRINT_DISPLAYS (two numbers, e.g. "80 81"),
 # else the X server picks free ones. $FOOTPRINT_KIROA names her executable when it is not the
 # build folder's (a copy under another name is out of reach of a "pkill kiroa" elsewhere on the
@@ -57,7 +57,12 @@ start_server() {
     display=":${fixed_displays[$index]}"
     Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp 2>"$work/server$index.err" &
     pid=$!
-    sleep 0.5
+    # A loaded machine may take seconds to bring it up.
+    for _ in $(seq 100); do
+      DISPLAY=$display xwininfo -root >/dev/null 2>&1 && break
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.05
+    done
   else
     Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fd_file" 2>"$work/server$index.err" &
     pid=$!
@@ -169,6 +174,7 @@ awk -F'\t' -v seconds="$seconds" '
       if (walking) { walk_s[r]++; walk_cpu[r] += dc; walk_srv[r] += ds }
       else { rest_s[r]++; rest_cpu[r] += dc; rest_srv[r] += ds }
       if (!walking && s > 300) { late_s[r]++; late_cpu[r] += dc }
+      if (!walking && s > 330) { settled_s[r]++; settled_cpu[r] += dc }
     }
     if (p == "kiroa") { prev_cpu[r] = $4; prev_srv[r] = $7; prev_x[r] = $6 }
   }
@@ -197,8 +203,9 @@ awk -F'\t' -v seconds="$seconds" '
         (rss5[r, "kiroa"] - rss5[r, "floor"]) / 1024, peak[r, "floor"] / 1024, peak[r, "kiroa"] / 1024,
         cf, ck, cw, cr, walk_s[r], sf, sw, sr
       if (seconds > 300)
-        printf "      first five minutes kiroa %.3f %% (target <= 0.4); at rest after them %.3f %% over %d s (target <= 0.1)\n",
-          share(cpu300[r, "kiroa"] - cpu0[r, "kiroa"], 300), share(late_cpu[r], late_s[r]), late_s[r]
+        printf "      first five minutes kiroa %.3f %% (target <= 0.4); at rest after them %.3f %% over %d s, settled (from 330 s) %.3f %% over %d s (target <= 0.1)\n",
+          share(cpu300[r, "kiroa"] - cpu0[r, "kiroa"], 300), share(late_cpu[r], late_s[r]), late_s[r],
+          share(settled_cpu[r], settled_s[r]), settled_s[r]
       m_hwm[i] = (hwm[r, "kiroa"] - hwm[r, "floor"]) / 1024
       printf "      peak resident (VmHWM) floor %.1f MB, kiroa %.1f MB: floor + %.1f MB (target <= 20)\n",
         hwm[r, "floor"] / 1024, hwm[r, "kiroa"] / 1024, m_hwm[i]
