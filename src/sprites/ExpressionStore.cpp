@@ -99,6 +99,9 @@ constexpr qsizetype spritesKept = 24;
 // interpolates premultiplied colours, so transparent pixels leave no dark fringe.
 QImage decodeSprite(const QString& path, QSize limit) {
     QImageReader reader(path, "PNG");
+    // Told the format, the reader goes straight to the built-in PNG decoder; guessing would load
+    // every image format plugin to ask whether it knows the file.
+    reader.setAutoDetectImageFormat(false);
     QImage image = reader.read();
     if (image.isNull() || limit.isEmpty() ||
         (image.width() <= limit.width() && image.height() <= limit.height()))
