@@ -119,8 +119,9 @@ private:
     QTimer frameTimer;
     QElapsedTimer monotonic;
     // Mirrored walk frames and carried sizes; standing sprites come at the drawn size already.
-    // Room for the walk cycle and one pose with its blink, talk and motion frames facing left.
-    ScaledSpriteCache scaledSprites{12};
+    // Room for the walk cycle and the pose she stands in with its blink, facing left; her other
+    // frames are mirrored again when they show, which costs less than keeping them.
+    ScaledSpriteCache scaledSprites{6};
 };
 
 }  // namespace kiroa
