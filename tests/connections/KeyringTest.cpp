@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace kiroa {
 namespace {
 
@@ -28,14 +30,23 @@ RoutingSettings localRouting(const QString& baseURL) {
     return routing;
 }
 
-TEST(Keyring, TheKeyLandsInTheSecretServiceAndARestartReadsItBack) {
-    test::SecretServiceSession service;
-    if (!service.problem().isEmpty()) {
-        if (service.problem().contains(u"not installed"_s))
-            GTEST_SKIP() << service.problem().toStdString();
-        FAIL() << service.problem().toStdString();
+// A Secret Service of the test's own, this process's session bus while the test runs.
+class KeyringService : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!service.problem().isEmpty()) {
+            if (service.problem().contains(u"not installed"_s))
+                GTEST_SKIP() << service.problem().toStdString();
+            FAIL() << service.problem().toStdString();
+        }
+        bus.emplace(service.busAddress());
     }
-    test::ProcessSessionBus bus(service.busAddress());
+
+    test::SecretServiceSession service;
+    std::optional<test::ProcessSessionBus> bus;
+};
+
+TEST_F(KeyringService, TheKeyLandsInTheSecretServiceAndARestartReadsItBack) {
     test::TempHome home;
     home.write(u".config/kiroa/config.json"_s, R"({"gateway_token": "gw-secret"})");
     test::ScriptedGateway local{u"local-secret"_s};
@@ -98,16 +109,9 @@ QString secretTool(const QString& busAddress, const QStringList& arguments,
     return QString::fromUtf8(tool.readAllStandardOutput());
 }
 
-TEST(Keyring, ASecretStoredByEarlierVersionsIsReadReplacedAndRemoved) {
-    test::SecretServiceSession service;
-    if (!service.problem().isEmpty()) {
-        if (service.problem().contains(u"not installed"_s))
-            GTEST_SKIP() << service.problem().toStdString();
-        FAIL() << service.problem().toStdString();
-    }
+TEST_F(KeyringService, ASecretStoredByEarlierVersionsIsReadReplacedAndRemoved) {
     if (QStandardPaths::findExecutable(u"secret-tool"_s).isEmpty())
         GTEST_SKIP() << "secret-tool is not installed";
-    test::ProcessSessionBus bus(service.busAddress());
     const QString name = gatewaySecretName();
     // The item as the keychain library earlier versions used wrote it.
     secretTool(service.busAddress(),
