@@ -59,7 +59,11 @@ std::optional<QDateTime> parseIsoDate(const QString& text) {
     const QTime time(*fields[3], *fields[4], *fields[5]);
     if (!date.isValid() || !time.isValid())
         return std::nullopt;
-    return QDateTime(date, time, QTimeZone(*offset)).toUTC();
+    const QDateTime utc = QDateTime(date, time, QTimeZone(*offset)).toUTC();
+    // A moment the offset carries past the four-digit years could not be written back.
+    if (utc.date().year() < 1 || utc.date().year() > 9999)
+        return std::nullopt;
+    return utc;
 }
 
 }  // namespace kiroa
