@@ -141,11 +141,8 @@ void MascotHitView::stopWalk() {
 
 void MascotHitView::stepMotion(double timestamp) {
     const double previous = std::exchange(lastTimestamp, timestamp);
-    if (popTime < 0 && !walk && !carried) {
-        lastTimestamp = 0;
-        frameTimer.stop();
+    if (restIfStill())
         return;
-    }
     const double dt = motionFrameDelta(previous, timestamp);
     if (carried)
         carryStep(dt);
@@ -160,10 +157,15 @@ void MascotHitView::stepMotion(double timestamp) {
     }
     // The frame that ends the last motion stops the timer, rather than a tick that finds
     // nothing to do.
-    if (popTime < 0 && !walk && !carried) {
-        lastTimestamp = 0;
-        frameTimer.stop();
-    }
+    restIfStill();
+}
+
+bool MascotHitView::restIfStill() {
+    if (popTime >= 0 || walk || carried)
+        return false;
+    lastTimestamp = 0;
+    frameTimer.stop();
+    return true;
 }
 
 double MascotHitView::devicePixelRatioAt(const QPointF& point) const {

@@ -84,6 +84,8 @@ protected:
 
 private:
     void unpause();
+    // Stops the motion timer when nothing moves any more (no pop, walk or carry); true if so.
+    bool restIfStill();
     std::chrono::milliseconds frameInterval() const;
     void carryStep(double dt);
     void walkStep(double dt);
