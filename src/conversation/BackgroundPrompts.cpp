@@ -3,7 +3,6 @@
 #include "agent/AgentMessages.h"
 
 #include <QJsonObject>
-#include <QRegularExpression>
 
 namespace kiroa {
 namespace {
@@ -81,11 +80,15 @@ QJsonArray analysisRequest(const QString& transcript) {
 
 QStringList parseMemoryNotes(const QString& content) {
     QStringList notes;
-    static const QRegularExpression edgeBlanks(QStringLiteral("^[ \t]+|[ \t]+$"));
-    for (QString note : content.split(u'\n', Qt::SkipEmptyParts)) {
-        note.remove(edgeBlanks);
+    // Spaces and tabs at either end go; any other blank, a full-width space too, stays.
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    for (QStringView note : QStringView(content).split(u'\n', Qt::SkipEmptyParts)) {
+        while (!note.isEmpty() && blank(note.front()))
+            note = note.sliced(1);
+        while (!note.isEmpty() && blank(note.back()))
+            note.chop(1);
         if (!note.isEmpty())
-            notes.append(std::move(note));
+            notes.append(note.toString());
     }
     return notes;
 }

@@ -132,6 +132,8 @@ TEST(BackgroundPrompts, MemoryNotesAreTheNonBlankLines) {
     EXPECT_EQ(parseMemoryNotes(QStringLiteral("- 朝型\n・猫派")),
               (QStringList{QStringLiteral("- 朝型"), QStringLiteral("・猫派")}));
     EXPECT_TRUE(parseMemoryNotes(QStringLiteral(" \n\t\n")).isEmpty());
+    EXPECT_EQ(parseMemoryNotes(QStringLiteral("\t \u3000朝型 \u3000\t ")),
+              QStringList{QStringLiteral("\u3000朝型 \u3000")});
 }
 
 }  // namespace
