@@ -88,12 +88,13 @@ QString withoutExtension(const QString& fileName) {
     return fileName.left(dot);
 }
 
-// Full-size sprites when no drawing size is known: room for a pose with its blink, talk and motion
-// frames and the walk cycle.
-constexpr qsizetype fullSizeBudget = 24 * 1024 * 1024;
-// Sprites of the drawn size kept decoded, whatever that size: a pose's frames, the walk cycle and
-// a few recent poses, so that blinking and talking decode nothing.
-constexpr qsizetype spritesKept = 24;
+// Decoded sprites nobody holds that stay at hand: a pose's blink and talk or motion frames
+// between their ticks.
+constexpr qsizetype unheldSpritesKept = 6;
+// Packed sprites: her idle poses, walk and sleep and a few expressions of the drawn size (a
+// sprite packs to about 22 KB), so that only an expression not shown for long is read from its
+// file again.
+constexpr qsizetype packedSpriteBudget = 1024 * 1024;
 
 // The sprite file decoded, and scaled to fit `limit` when it is larger. Smooth scaling
 // interpolates premultiplied colours, so transparent pixels leave no dark fringe.
@@ -115,7 +116,7 @@ QImage decodeSprite(const QString& path, QSize limit) {
 
 ExpressionStore::ExpressionStore(const MascotCharacter& character, const QString& bundleRoot,
                                  RandomSource& random)
-    : cache(fullSizeBudget),
+    : sprites(unheldSpritesKept, packedSpriteBudget),
       subdir(character.spriteSubdir),
       bundleRoot(bundleRoot),
       random(random) {
@@ -183,8 +184,8 @@ QList<QImage> ExpressionStore::imagesForState(const QString& state) const {
 }
 
 std::optional<QImage> ExpressionStore::image(qint64 sprite) const {
-    if (const QImage* cached = cache.object(sprite))
-        return *cached;
+    if (std::optional<QImage> kept = sprites.find(sprite))
+        return kept;
     const auto file = spriteFiles.constFind(sprite);
     if (file == spriteFiles.constEnd())
         return std::nullopt;
@@ -193,16 +194,13 @@ std::optional<QImage> ExpressionStore::image(qint64 sprite) const {
         resourcePath(subdir + u'/' + withoutExtension(*file) + QStringLiteral(".png")), sizeLimit);
     if (loaded.isNull())
         return std::nullopt;
-    // A sprite larger than the whole budget is handed out without being kept.
-    cache.insert(sprite, new QImage(loaded), loaded.sizeInBytes());
+    sprites.insert(sprite, loaded);
     return loaded;
 }
 
 void ExpressionStore::limitDecodedSize(QSize pixelSize) {
     sizeLimit = pixelSize;
-    cache.clear();
-    const qsizetype spriteBytes = qsizetype(pixelSize.width()) * pixelSize.height() * 4;
-    cache.setMaxCost(pixelSize.isEmpty() ? fullSizeBudget : spritesKept * spriteBytes);
+    sprites.clear();
 }
 
 }  // namespace kiroa

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "sprites/DecodedSpriteCache.h"
 #include "support/RandomSource.h"
 #include "support/ResourceBundle.h"
 
-#include <QCache>
 #include <QImage>
 #include <QList>
 #include <QMap>
@@ -18,16 +18,15 @@ struct MascotCharacter;
 
 // The same picture: copies of a sprite the store hands out share their pixels. Cheaper than
 // comparing two images pixel by pixel; equal pixels in separate images count as different (a
-// sprite decoded again after it left the store's budget is a new picture).
+// sprite unpacked or decoded again after it was let go is a new picture).
 inline bool sameImage(const std::optional<QImage>& a, const std::optional<QImage>& b) {
     return a.has_value() == b.has_value() && (!a || a->cacheKey() == b->cacheKey());
 }
 
 // The numbered sprites of one character: which file each number is, which numbers may show each
 // expression state, and the blink, talk and motion frames of each pose. Images are decoded on
-// first use, scaled down to the size they are drawn at (when that is known), and kept within a
-// byte budget: the least recently used go first and are decoded again when asked for. Main
-// thread only.
+// first use, scaled down to the size they are drawn at (when that is known), and kept as
+// `DecodedSpriteCache` keeps them. Main thread only.
 class ExpressionStore final {
 public:
     struct Variant {
@@ -63,9 +62,8 @@ public:
     std::optional<QImage> image(qint64 sprite) const;
 
     // Decodes sprites to fit within `pixelSize` from now on (keeping their aspect ratio; smaller
-    // ones stay as they are) and keeps about two dozen of that size decoded. The full-size
-    // picture lives only while it is scaled. Drops what is kept. An empty size keeps sprites at
-    // the size of their files.
+    // ones stay as they are). The full-size picture lives only while it is scaled. Drops what is
+    // kept. An empty size keeps sprites at the size of their files.
     void limitDecodedSize(QSize pixelSize);
 
 private:
@@ -77,7 +75,7 @@ private:
     QMap<QString, QList<qint64>> statePools;
     QMap<qint64, Variant> spriteVariants;
     QSize sizeLimit;
-    mutable QCache<qint64, QImage> cache;
+    mutable DecodedSpriteCache sprites;
     QString subdir;
     QString bundleRoot;
     RandomSource& random;

@@ -380,10 +380,10 @@ TEST_F(ExpressionStoreTest, ScalingDownLeavesNoDarkFringeAtTransparentEdges) {
     }
 }
 
-TEST_F(ExpressionStoreTest, KeepsAboutTwoDozenSpritesOfTheDrawnSizeAndDecodesTheOthersAgain) {
+TEST_F(ExpressionStoreTest, SpritesLetGoComeBackUnpackedWithoutTheirFiles) {
     QString catalog = QStringLiteral("[");
-    for (int id = 1; id <= 30; ++id) {
-        writeSprite(QStringLiteral("sprites/%1.png").arg(id), Qt::red);
+    for (int id = 1; id <= 12; ++id) {
+        writeSprite(QStringLiteral("sprites/%1.png").arg(id), QColor::fromHsv(id * 25, 255, 255));
         catalog += QStringLiteral(R"(%1{"id":%2,"file":"%2.png"})")
                        .arg(id > 1 ? QStringLiteral(",") : QString())
                        .arg(id);
@@ -391,19 +391,19 @@ TEST_F(ExpressionStoreTest, KeepsAboutTwoDozenSpritesOfTheDrawnSizeAndDecodesThe
     write(QStringLiteral("sprites/catalog.json"), (catalog + u']').toUtf8());
     ExpressionStore store(kiro(), root(), random);
     store.limitDecodedSize({2, 3});
-
     QHash<qint64, qint64> keys;
-    for (int id = 1; id <= 20; ++id)
+    for (int id = 1; id <= 12; ++id)
         keys.insert(id, store.image(id)->cacheKey());
-    for (int id = 1; id <= 20; ++id)
-        EXPECT_EQ(store.image(id)->cacheKey(), keys.value(id)) << "sprite " << id << " is kept";
+    ASSERT_TRUE(QDir(dir.filePath(QStringLiteral("sprites"))).removeRecursively());
 
-    // Ten more push out the least recently used, which come back from their files.
-    for (int id = 21; id <= 30; ++id)
-        store.image(id);
-    EXPECT_NE(store.image(1)->cacheKey(), keys.value(1));
-    EXPECT_EQ(colourOf(store.image(1)), QColor(Qt::red));
-    EXPECT_EQ(store.image(20)->cacheKey(), keys.value(20));
+    // Nobody holds them: the six last used stay decoded (with the one handed out last, held by
+    // its caller while it was kept), the others come back from their packs.
+    for (int id = 12; id >= 1; --id) {
+        SCOPED_TRACE(id);
+        const std::optional<QImage> image = store.image(id);
+        EXPECT_EQ(colourOf(image).rgb(), QColor::fromHsv(id * 25, 255, 255).rgb());
+        EXPECT_EQ(image && image->cacheKey() == keys.value(id), id > 5);
+    }
 }
 
 TEST_F(ExpressionStoreTest, ANewSizeLimitDropsTheSpritesDecodedAtTheOldOne) {
