@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFont>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -80,6 +81,12 @@ int main(int argc, char** argv) {
     // Ties her windows to the menu entry, whose icon the desktop then shows for them.
     QApplication::setDesktopFileName(QStringLiteral("kiroa"));
     QApplication::setQuitOnLastWindowClosed(false);
+    // Widgets without a font of their own write in the family and face of her bubble: another
+    // family for a few labels would load another font, a megabyte for a CJK face.
+    QFont uiFont = QApplication::font();
+    uiFont.setFamilies({QStringLiteral("Noto Sans CJK JP")});
+    uiFont.setStyleName(QStringLiteral("Regular"));
+    QApplication::setFont(uiFont);
     if (kiroa::environmentHas("KIROA_SNAPSHOT_DIR")) {
         // Everything the pictures need is written into a home folder of their own.
         const QTemporaryDir home;
