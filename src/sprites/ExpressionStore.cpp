@@ -88,13 +88,12 @@ QString withoutExtension(const QString& fileName) {
     return fileName.left(dot);
 }
 
-// Decoded sprites nobody holds that stay at hand: a pose's blink and talk or motion frames
-// between their ticks.
-constexpr qsizetype unheldSpritesKept = 6;
-// Packed sprites: her idle poses, walk and sleep and a few expressions of the drawn size (a
-// sprite packs to about 22 KB), so that only an expression not shown for long is read from its
-// file again.
-constexpr qsizetype packedSpriteBudget = 1024 * 1024;
+// Decoded sprites nobody holds that stay at hand: a pose's blink and talk frames between their
+// ticks. Anything else unpacks in a fraction of a millisecond.
+constexpr qsizetype unheldSpritesKept = 3;
+// Packed sprites of the drawn size, about 20 KB each: her idle poses, walk and sleep and a few
+// expressions, so that only an expression not shown for long is read from its file again.
+constexpr qsizetype packedSpriteBudget = 768 * 1024;
 
 // The sprite file decoded, and scaled to fit `limit` when it is larger. Smooth scaling
 // interpolates premultiplied colours, so transparent pixels leave no dark fringe.

@@ -396,13 +396,13 @@ TEST_F(ExpressionStoreTest, SpritesLetGoComeBackUnpackedWithoutTheirFiles) {
         keys.insert(id, store.image(id)->cacheKey());
     ASSERT_TRUE(QDir(dir.filePath(QStringLiteral("sprites"))).removeRecursively());
 
-    // Nobody holds them: the six last used stay decoded (with the one handed out last, held by
+    // Nobody holds them: the three last used stay decoded (with the one handed out last, held by
     // its caller while it was kept), the others come back from their packs.
     for (int id = 12; id >= 1; --id) {
         SCOPED_TRACE(id);
         const std::optional<QImage> image = store.image(id);
         EXPECT_EQ(colourOf(image).rgb(), QColor::fromHsv(id * 25, 255, 255).rgb());
-        EXPECT_EQ(image && image->cacheKey() == keys.value(id), id > 5);
+        EXPECT_EQ(image && image->cacheKey() == keys.value(id), id > 8);
     }
 }
 
