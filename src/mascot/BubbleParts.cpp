@@ -1,5 +1,7 @@
 #include "mascot/BubbleParts.h"
 
+#include "mascot/FlatToolButton.h"
+
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -55,6 +57,13 @@ QString textStyle(const QColor& colour) {
     return QStringLiteral("color: %1; background: transparent;").arg(css(colour));
 }
 
+void setTextColour(QWidget* widget, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Text, colour);
+    widget->setPalette(palette);
+}
+
 }  // namespace bubbleLook
 
 QLabel* makeStatusLabel(const QString& text, const QString& objectName, QWidget* parent) {
@@ -62,7 +71,7 @@ QLabel* makeStatusLabel(const QString& text, const QString& objectName, QWidget*
     label->setObjectName(objectName);
     label->setFont(bubbleLook::font(13));
     label->setWordWrap(true);
-    label->setStyleSheet(bubbleLook::textStyle(bubbleLook::secondaryText()));
+    bubbleLook::setTextColour(label, bubbleLook::secondaryText());
     return label;
 }
 
@@ -129,7 +138,7 @@ WorkingIndicator::WorkingIndicator(QColor accent, QWidget* parent)
     row->addWidget(new Spinner(accent, this));
     label->setObjectName(QStringLiteral("workingLabel"));
     label->setFont(bubbleLook::font(12, QFont::DemiBold));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(bubbleLook::css(accent)));
+    bubbleLook::setTextColour(label, accent);
     row->addWidget(label);
     row->addWidget(dots, 0, Qt::AlignVCenter);
     row->addStretch();
@@ -251,18 +260,16 @@ void ArtifactChip::paintEvent(QPaintEvent*) {
 
 QToolButton* makeIconButton(Glyph glyph, const QColor& accent, const QString& help,
                             const QString& objectName, QWidget* parent) {
-    auto* button = new QToolButton(parent);
+    auto* button = new FlatToolButton(
+        {.hoverPlate = QColor(255, 255, 255, 20), .pressedPlate = QColor(255, 255, 255, 36)},
+        parent);
     button->setObjectName(objectName);
-    button->setAutoRaise(true);
     button->setIcon(glyphIcon(glyph, accent));
     button->setIconSize(QSize(15, 15));
+    button->setFixedSize(22, 22);
     button->setToolTip(help);
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setStyleSheet(QStringLiteral(
-        "QToolButton { border: none; background: transparent; padding: 2px; border-radius: 5px; }"
-        "QToolButton:hover { background: rgba(255, 255, 255, 20); }"
-        "QToolButton:pressed { background: rgba(255, 255, 255, 36); }"));
     return button;
 }
 

@@ -26,6 +26,8 @@ QColor withAlpha(QColor colour, double alpha);
 QString css(const QColor& colour);
 // A style sheet for text in `colour` on the plate.
 QString textStyle(const QColor& colour);
+// Text of `widget` and its children in `colour`, through the palette.
+void setTextColour(QWidget* widget, const QColor& colour);
 }  // namespace bubbleLook
 
 // A wrapped line of secondary text, as the greeting and the status lines show.
@@ -106,7 +108,7 @@ private:
     QColor accent;
 };
 
-// A borderless icon button tinted in the accent colour.
+// A borderless icon button tinted in the accent colour, on a faint plate under the pointer.
 QToolButton* makeIconButton(Glyph glyph, const QColor& accent, const QString& help,
                             const QString& objectName, QWidget* parent);
 

@@ -21,7 +21,7 @@ BubbleStatusArea::BubbleStatusArea(QColor accent, QWidget* parent)
     choiceLayout->setContentsMargins(0, 0, 0, 0);
     choiceLayout->setSpacing(6);
     questionText = makeStatusLabel({}, QStringLiteral("questionText"), questionBox);
-    questionText->setStyleSheet(textStyle(primaryText()));
+    setTextColour(questionText, primaryText());
     choiceLayout->addWidget(questionText);
     lines->addWidget(questionBox);
 

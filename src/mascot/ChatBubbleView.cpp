@@ -5,8 +5,10 @@
 #include "mascot/BubbleParts.h"
 #include "mascot/BubbleStatusArea.h"
 #include "mascot/BubbleViewState.h"
+#include "mascot/FlatToolButton.h"
 #include "mascot/MessageRow.h"
 #include "mascot/MicButton.h"
+#include "mascot/ThinScrollBarStyle.h"
 #include "platform/FileRevealer.h"
 #include "voice/VoiceInput.h"
 
@@ -26,14 +28,32 @@ namespace {
 
 using namespace bubbleLook;
 
-const QString scrollStyle = QStringLiteral(
-    "QScrollArea { background: transparent; border: none; }"
-    "QWidget#messageViewport, QWidget#messageContent { background: transparent; }"
-    "QScrollBar:vertical { background: transparent; width: 6px; margin: 0; }"
-    "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 40); border-radius: 3px;"
-    " min-height: 24px; }"
-    "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-    "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }");
+// Her name on the bubble's upper edge: accent text on a plate of the window's colour, in an
+// accent outline.
+class NameTag final : public QLabel {
+public:
+    NameTag(const QString& name, QColor accent, QWidget* parent)
+        : QLabel(name, parent), accent(accent) {
+        setContentsMargins(16, 3, 16, 3);
+        setAlignment(Qt::AlignCenter);
+        bubbleLook::setTextColour(this, accent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(bubbleLook::withAlpha(accent, 0.55), 1.5));
+            painter.setBrush(bubbleLook::withAlpha(ChatBubbleView::windowFill(), 1));
+            painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 6, 6);
+        }
+        QLabel::paintEvent(event);
+    }
+
+private:
+    QColor accent;
+};
 
 }  // namespace
 
@@ -67,12 +87,13 @@ ChatBubbleView::ChatBubbleView(Conversation& conversation, BubbleViewState& view
     messageList->setWidgetResizable(false);
     messageList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     messageList->setFrameShape(QFrame::NoFrame);
-    messageList->setStyleSheet(scrollStyle);
+    auto* thinBar = new ThinScrollBarStyle(6, 24, QColor(255, 255, 255, 40), 3);
+    thinBar->setParent(messageList);
+    messageList->verticalScrollBar()->setStyle(thinBar);
     messageList->viewport()->setObjectName(QStringLiteral("messageViewport"));
     messageList->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget(messageList);
     content->setObjectName(QStringLiteral("messageContent"));
-    content->setAutoFillBackground(false);
     listLayout = new QVBoxLayout(content);
     listLayout->setContentsMargins(0, 2, 4, 2);
     listLayout->setSpacing(8);
@@ -83,6 +104,8 @@ ChatBubbleView::ChatBubbleView(Conversation& conversation, BubbleViewState& view
     listLayout->addWidget(statusArea);
     listLayout->addStretch(1);
     messageList->setWidget(content);
+    // The scroll area has its widget fill its background; the rows sit on the bubble's plate.
+    content->setAutoFillBackground(false);
     content->installEventFilter(this);
     messageList->viewport()->installEventFilter(this);
     connect(messageList->verticalScrollBar(), &QScrollBar::rangeChanged, this,
@@ -91,13 +114,9 @@ ChatBubbleView::ChatBubbleView(Conversation& conversation, BubbleViewState& view
     plate->addWidget(buildInputRow());
     setFocusProxy(input);
 
-    nameTag = new QLabel(conversation.personaName(), this);
+    nameTag = new NameTag(conversation.personaName(), accent, this);
     nameTag->setObjectName(QStringLiteral("nameTag"));
     nameTag->setFont(bubbleLook::font(11, QFont::Bold));
-    nameTag->setStyleSheet(
-        QStringLiteral("QLabel { color: %1; background: %2; border: 1.5px solid "
-                       "%3; border-radius: 6px; padding: 1px 12px; }")
-            .arg(css(accent), css(withAlpha(windowFill(), 1)), css(withAlpha(accent, 0.55))));
     nameTag->adjustSize();
     nameTag->move(outerPadding + 16, outerPadding);
 
@@ -219,17 +238,15 @@ QWidget* ChatBubbleView::buildInputRow() {
     // second face only for it would cost more memory than all her words.
     auto* prompt = new QLabel(QStringLiteral("▶"), inputRow);
     prompt->setFont(bubbleLook::font(8, QFont::Bold));
-    prompt->setStyleSheet(textStyle(accent));
+    setTextColour(prompt, accent);
     row->addWidget(prompt);
 
     input = new BubbleInputField(inputRow);
-    input->setStyleSheet(
-        QStringLiteral("QPlainTextEdit { background: transparent; color: %1; border: none;"
-                       " selection-background-color: %2; }")
-            .arg(css(primaryText()), css(withAlpha(accent, 0.45))));
     QPalette palette = input->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
     palette.setColor(QPalette::PlaceholderText, tertiaryText());
     palette.setColor(QPalette::Text, primaryText());
+    palette.setColor(QPalette::Highlight, withAlpha(accent, 0.45));
     input->setPalette(palette);
     connect(input, &BubbleInputField::submitted, this, &ChatBubbleView::submit);
     row->addWidget(input, 1);
@@ -247,7 +264,10 @@ QWidget* ChatBubbleView::buildInputRow() {
     });
     row->addWidget(agentButton);
 
-    stopButton = new QToolButton(inputRow);
+    stopButton = new FlatToolButton({.plate = QColor(235, 64, 52),
+                                     .hoverPlate = QColor(235, 64, 52),
+                                     .pressedPlate = QColor(200, 48, 40)},
+                                    inputRow);
     stopButton->setObjectName(QStringLiteral("stopButton"));
     stopButton->setToolTip(QStringLiteral("処理を停止"));
     stopButton->setIcon(glyphIcon(Glyph::stop, Qt::white, 12));
@@ -255,9 +275,6 @@ QWidget* ChatBubbleView::buildInputRow() {
     stopButton->setFixedSize(22, 22);
     stopButton->setCursor(Qt::PointingHandCursor);
     stopButton->setFocusPolicy(Qt::NoFocus);
-    stopButton->setStyleSheet(QStringLiteral(
-        "QToolButton { background: rgb(235, 64, 52); border: none; border-radius: 5px; }"
-        "QToolButton:pressed { background: rgb(200, 48, 40); }"));
     connect(stopButton, &QToolButton::clicked, this, [this] {
         if (onStop)
             onStop();

@@ -3,6 +3,7 @@
 #include "agent/ArtifactKind.h"
 #include "mascot/BubbleParts.h"
 #include "mascot/ChatBubbleView.h"
+#include "mascot/FlatToolButton.h"
 #include "platform/FileRevealer.h"
 
 #include <QFileInfo>
@@ -56,7 +57,7 @@ MessageRow::MessageRow(const ChatMessage& message, QColor accent, FileRevealer& 
         label->setText(QStringLiteral("<div style=\"line-height: 125%;\">%1</div>")
                            .arg(span(primaryText(), escaped(message.text))));
     }
-    label->setStyleSheet(textStyle(primaryText()));
+    setTextColour(label, primaryText());
     column->addWidget(label);
     if (message.artifactPath)
         column->addWidget(artifactBlock(*message.artifactPath, accent, revealer));
@@ -83,7 +84,8 @@ QWidget* MessageRow::artifactBlock(const QString& path, QColor accent, FileRevea
     connect(chip, &ArtifactChip::clicked, this,
             [&revealer, path] { revealer.open(QUrl::fromLocalFile(path)); });
     row->addWidget(chip, 1);
-    auto* reveal = new QToolButton(block);
+    auto* reveal = new FlatToolButton(
+        {.text = secondaryText(), .hoverText = primaryText(), .padding = 0}, block);
     reveal->setObjectName(QStringLiteral("revealButton"));
     reveal->setText(QStringLiteral("ファイルマネージャで表示"));
     reveal->setIcon(glyphIcon(Glyph::folder, secondaryText(), 12));
@@ -92,9 +94,6 @@ QWidget* MessageRow::artifactBlock(const QString& path, QColor accent, FileRevea
     reveal->setFont(bubbleLook::font(11));
     reveal->setCursor(Qt::PointingHandCursor);
     reveal->setFocusPolicy(Qt::NoFocus);
-    reveal->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; background: "
-                                         "transparent; } QToolButton:hover { color: %2; }")
-                              .arg(css(secondaryText()), css(primaryText())));
     connect(reveal, &QToolButton::clicked, this, [&revealer, path] { revealer.reveal(path); });
     row->addWidget(reveal);
     row->addStretch();
