@@ -270,21 +270,12 @@ void MascotHitView::paintEvent(QPaintEvent*) {
         carried ? carriedSprite(QSizeF(sprite->size()), QSizeF(size()), sway)
                 : standingSprite(QSizeF(sprite->size()), QSizeF(size()),
                                  popScale(popTime, motion.reduceMotion()));
-    const double ratio = devicePixelRatioF();
-    // Scaled (and mirrored) once per size and kept: the sprites are far larger than the window.
-    const QImage scaled =
-        scaledSprites.scaled(*sprite, (placement.target.size() * ratio).toSize(), mirrored());
+    // Sprites come decoded at the size she stands at; a carried one, or one decoded for a screen
+    // of another pixel ratio, is scaled once per size and kept. Mirroring is done while drawing.
+    const QImage drawn =
+        scaledSprites.scaled(*sprite, (placement.target.size() * devicePixelRatioF()).toSize());
     QPainter painter(this);
-    if (placement.transform.isIdentity()) {
-        // Standing still: on whole device pixels, one image pixel to one device pixel, the image
-        // is blended as it is, without the interpolating path that every blink and pose change
-        // would otherwise pay for.
-        const QPointF topLeft(roundToDevicePixels(placement.target.x(), ratio),
-                              roundToDevicePixels(placement.target.y(), ratio));
-        painter.drawImage(QRectF(topLeft, QSizeF(scaled.size()) / ratio), scaled);
-        return;
-    }
-    drawTransformedSprite(painter, placement.transform, placement.target, scaled);
+    drawSprite(painter, placement, drawn, mirrored());
 }
 
 }  // namespace kiroa

@@ -52,6 +52,8 @@ public:
     bool mirrored() const { return walk && walk->mirrored(); }
     double swayAngle() const { return sway; }
     double popElapsed() const { return popTime; }
+    // How many scaled copies of her sprites the view keeps.
+    int scaledSpritesKept() const { return scaledSprites.imagesKept(); }
     // The per-frame timer is installed (it may be paused).
     bool hasMotionLink() const { return linkInstalled; }
     // The per-frame timer is ticking.
@@ -120,9 +122,9 @@ private:
     bool linkInstalled = false;
     QTimer frameTimer;
     QElapsedTimer monotonic;
-    // Mirrored walk frames and carried sizes; standing sprites come at the drawn size already.
-    // Room for the walk cycle and the pose she stands in with its blink, facing left; her other
-    // frames are mirrored again when they show, which costs less than keeping them.
+    // Carried sizes, and every sprite on a screen whose pixel ratio they were not decoded for:
+    // room for the walk cycle and the pose she stands in with its blink; her other frames are
+    // scaled again when they show, which costs less than keeping them.
     ScaledSpriteCache scaledSprites{6};
 };
 

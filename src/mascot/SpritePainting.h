@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mascot/MascotGeometry.h"
+
 #include <QRectF>
 #include <QTransform>
 
@@ -7,6 +9,14 @@ class QImage;
 class QPainter;
 
 namespace kiroa {
+
+// Draws `image` (already at the size it is drawn) at `placement`, flipped left to right when
+// `mirrored`. Standing still (an identity transform) it lands on whole device pixels, one image
+// pixel to one device pixel, without the interpolating path that every blink and pose change would
+// otherwise pay for, and is mirrored without a copy. Otherwise it goes through
+// `drawTransformedSprite`.
+void drawSprite(QPainter& painter, const SpritePlacement& placement, const QImage& image,
+                bool mirrored);
 
 // Draws `image` into `target` under `transform` (smoothly), pixel for pixel as one transformed
 // draw would, but in bands of rows few enough that Qt's raster engine blends each on the calling

@@ -391,6 +391,40 @@ TEST_F(MascotWindows, AStrollWalksHerMirroredToARandomSpotAndEndsTheStroll) {
     EXPECT_EQ(shown.last(), 1) << "the resting sprite after the walk";
 }
 
+TEST_F(MascotWindows, FacingLeftSheIsDrawnMirroredWithoutAScaledOrMirroredCopy) {
+    // A frame decoded at the size she stands at, with soft colours that differ across, shown
+    // from the first paint (the fixture's own sprites are tiny and need scaling).
+    QImage frame(standingSpritePixels(QSizeF(mascot().size()), view().devicePixelRatioF()),
+                 QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); ++x)
+            frame.setPixel(x, y, qPremultiply(qRgba(x % 256, y % 256, 120, (x * 3 + y) % 256)));
+    }
+    view().setImage(frame);
+    windows().showMascot();
+    settle();
+    ASSERT_EQ(view().image(), frame);
+    view().startWalk({frame}, -100, 55, nullptr);
+    ASSERT_TRUE(view().mirrored());
+    const QImage facingLeft = view().grab().toImage();
+    EXPECT_EQ(view().scaledSpritesKept(), 0);
+
+    view().stopWalk();
+    view().setImage(frame.mirrored(true, false));
+    EXPECT_EQ(view().grab().toImage(), facingLeft);
+    view().setImage(frame);
+    EXPECT_NE(view().grab().toImage(), facingLeft);
+    EXPECT_EQ(view().scaledSpritesKept(), 0);
+
+    // Carried, she is drawn smaller: that size is scaled and kept.
+    const QPointF start = centre();
+    mouse(view(), QEvent::MouseButtonPress, start);
+    mouse(view(), QEvent::MouseMove, start + QPointF(30, 0));
+    ASSERT_TRUE(view().carrying());
+    view().grab();
+    EXPECT_GT(view().scaledSpritesKept(), 0);
+}
+
 TEST_F(MascotWindows, NoStrollWithTheBubbleOpenWithReducedMotionOrWhileHidden) {
     struct Case {
         const char* name;

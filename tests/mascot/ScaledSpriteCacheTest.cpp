@@ -26,30 +26,14 @@ TEST(ScaledSpriteCache, ScalesOncePerImageAndSize) {
     EXPECT_EQ(other.pixelColor(0, 0), QColor(Qt::blue));
 }
 
-TEST(ScaledSpriteCache, AnImageAlreadyAtTheDrawnSizeIsDrawnAsItIs) {
-    ScaledSpriteCache cache(0);
+TEST(ScaledSpriteCache, AnImageAlreadyAtTheDrawnSizeIsDrawnAsItIsAndNotKept) {
+    ScaledSpriteCache cache(4);
     const QImage drawn = sprite({15, 30});
     EXPECT_EQ(cache.scaled(drawn, {30, 30}).cacheKey(), drawn.cacheKey());
-    const QImage mirrored = cache.scaled(drawn, {30, 30}, true);
-    EXPECT_NE(mirrored.cacheKey(), drawn.cacheKey());
-    EXPECT_EQ(mirrored.size(), QSize(15, 30));
-}
-
-TEST(ScaledSpriteCache, KeepsTheMirroredImageApart) {
-    QImage halves(40, 40, QImage::Format_ARGB32);
-    halves.fill(Qt::red);
-    for (int y = 0; y < 40; ++y) {
-        for (int x = 20; x < 40; ++x)
-            halves.setPixelColor(x, y, Qt::blue);
-    }
-    ScaledSpriteCache cache(4);
-    const QImage facingRight = cache.scaled(halves, {20, 20});
-    const QImage facingLeft = cache.scaled(halves, {20, 20}, true);
-    EXPECT_EQ(facingRight.pixelColor(0, 10), QColor(Qt::red));
-    EXPECT_EQ(facingLeft.pixelColor(0, 10), QColor(Qt::blue));
-    EXPECT_EQ(facingLeft.pixelColor(19, 10), QColor(Qt::red));
-    EXPECT_EQ(cache.scaled(halves, {20, 20}, true).cacheKey(), facingLeft.cacheKey());
-    EXPECT_EQ(cache.scaled(halves, {20, 20}).cacheKey(), facingRight.cacheKey());
+    EXPECT_EQ(cache.scaled(drawn, {15, 30}).cacheKey(), drawn.cacheKey());
+    EXPECT_EQ(cache.imagesKept(), 0);
+    cache.scaled(drawn, {10, 10});
+    EXPECT_EQ(cache.imagesKept(), 1);
 }
 
 TEST(ScaledSpriteCache, KeepsOnlyTheMostRecentlyUsed) {

@@ -60,5 +60,45 @@ TEST(SpritePainting, BandsDrawExactlyWhatOneTransformedDrawDoes) {
     }
 }
 
+TEST(SpritePainting, AMirroredDrawGivesThePixelsOfTheMirroredImageDrawn) {
+    const QSizeF view(200, 200);
+    const auto standing = [&](double ratio, double pop) {
+        const QSize pixels = standingSpritePixels(view, ratio);
+        return std::pair(standingSprite(QSizeF(pixels), view, pop), pixels);
+    };
+    const auto carried = [&](double ratio, double sway) {
+        const SpritePlacement placement = carriedSprite(QSizeF(175, 200), view, sway);
+        return std::pair(placement, (placement.target.size() * ratio).toSize());
+    };
+    const struct {
+        const char* name;
+        std::pair<SpritePlacement, QSize> placed;
+        double ratio;
+    } cases[] = {
+        {"standing", standing(1, 1), 1},
+        {"standing on a doubled screen", standing(2, 1), 2},
+        {"standing on a screen at one and a half", standing(1.5, 1), 1.5},
+        {"pop", standing(1, 1.12), 1},
+        {"pop on a doubled screen", standing(2, 0.9), 2},
+        {"carried and swaying", carried(1, -9.5), 1},
+        {"carried on a doubled screen", carried(2, 14), 2},
+    };
+    for (const auto& c : cases) {
+        const auto& [placement, pixels] = c.placed;
+        const QImage picture = sprite(pixels);
+        const auto draw = [&](const QImage& image, bool mirrored) {
+            QImage drawn = canvas(c.ratio);
+            {
+                QPainter painter(&drawn);
+                drawSprite(painter, placement, image, mirrored);
+            }
+            return drawn;
+        };
+        const QImage flipped = draw(picture, true);
+        EXPECT_EQ(flipped, draw(picture.mirrored(true, false), false)) << c.name;
+        EXPECT_NE(flipped, draw(picture, false)) << c.name << ": the picture is not symmetric";
+    }
+}
+
 }  // namespace
 }  // namespace kiroa
