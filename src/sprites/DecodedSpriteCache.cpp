@@ -53,8 +53,10 @@ void DecodedSpriteCache::pack(qint64 sprite, const QImage& image) {
         .size = image.size(),
         .format = image.format(),
     };
+    // Packing writes into room for the worst case, several times what it takes.
+    stored->pixels.squeeze();
     // One larger than the whole budget is dropped, and read from its file when asked for again.
-    packed.insert(sprite, stored, stored->pixels.size());
+    packed.insert(sprite, stored, stored->pixels.capacity());
 }
 
 void DecodedSpriteCache::trim() {

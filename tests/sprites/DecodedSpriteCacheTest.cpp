@@ -54,6 +54,22 @@ TEST(DecodedSpriteCache, APictureLetGoIsUnpackedWithItsPixelsAndFormat) {
     }
 }
 
+TEST(DecodedSpriteCache, PacksCostWhatTheyPackTo) {
+    // A mostly transparent sprite of 16 KB packs to a few hundred bytes: thirty fit in 40 KB.
+    DecodedSpriteCache cache(1, 40 * 1024);
+    QImage sprite(64, 64, QImage::Format_ARGB32_Premultiplied);
+    sprite.fill(Qt::transparent);
+    for (int id = 1; id <= 30; ++id) {
+        sprite.setPixel(id, id, 0xff000000u + uint(id));
+        cache.insert(id, sprite.copy());
+    }
+    for (int id = 1; id <= 30; ++id) {
+        const std::optional<QImage> unpacked = cache.find(id);
+        ASSERT_TRUE(unpacked) << "sprite " << id;
+        EXPECT_EQ(unpacked->pixel(id, id), 0xff000000u + uint(id));
+    }
+}
+
 TEST(DecodedSpriteCache, WhatTheBudgetCannotPackIsGoneOnceLetGo) {
     DecodedSpriteCache cache(1, 3000);
     cache.insert(1, noise({16, 16}));  // about 1 KB packed
