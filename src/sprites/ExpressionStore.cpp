@@ -1,9 +1,9 @@
 #include "sprites/ExpressionStore.h"
 
 #include "persona/MascotCharacter.h"
+#include "sprites/SpriteDecoding.h"
 
 #include <QFile>
-#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -94,22 +94,6 @@ constexpr qsizetype unheldSpritesKept = 3;
 // Packed sprites of the drawn size, about 20 KB each: her idle poses, walk and sleep and a few
 // expressions, so that only an expression not shown for long is read from its file again.
 constexpr qsizetype packedSpriteBudget = 768 * 1024;
-
-// The sprite file decoded, and scaled to fit `limit` when it is larger. Smooth scaling
-// interpolates premultiplied colours, so transparent pixels leave no dark fringe.
-QImage decodeSprite(const QString& path, QSize limit) {
-    QImageReader reader(path, "PNG");
-    // Told the format, the reader goes straight to the built-in PNG decoder; guessing would load
-    // every image format plugin to ask whether it knows the file.
-    reader.setAutoDetectImageFormat(false);
-    QImage image = reader.read();
-    if (image.isNull() || limit.isEmpty() ||
-        (image.width() <= limit.width() && image.height() <= limit.height()))
-        return image;
-    // In place: a second full-size copy would double the moment's memory for nothing.
-    image.convertTo(QImage::Format_ARGB32_Premultiplied);
-    return image.scaled(limit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-}
 
 }  // namespace
 
