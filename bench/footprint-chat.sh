@@ -42,8 +42,16 @@ start_chat_gateway() {
   "$gateway_program" --script "$home/gateway/script.json" --record "$home/gateway/record.jsonl" \
     --port-file "$home/gateway/port.txt" >/dev/null 2>"$home/gateway/errors" &
   local pid=$!
-  for _ in $(seq 200); do [ -s "$home/gateway/port.txt" ] && break; sleep 0.02; done
-  port=$(cat "$home/gateway/port.txt" 2>/dev/null) || { echo "the scripted gateway did not start" >&2; exit 1; }
+  # A loaded machine (a build beside the run) may take seconds to start it.
+  for _ in $(seq 500); do
+    [ -s "$home/gateway/port.txt" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.02
+  done
+  port=$(cat "$home/gateway/port.txt" 2>/dev/null) || {
+    echo "the scripted gateway did not start: $(tail -3 "$home/gateway/errors")" >&2
+    exit 1
+  }
   printf '{"gateway_base_url":"http://127.0.0.1:%s/v1","gateway_token":"footprint-token","voice_hotkey":"off"}\n' \
     "$port" >"$home/.config/kiroa/config.json"
   echo "$pid"
