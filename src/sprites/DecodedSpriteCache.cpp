@@ -63,7 +63,7 @@ void DecodedSpriteCache::trim() {
     qsizetype unheld = 0;
     for (qsizetype i = recent.size() - 1; i >= 0; --i) {
         const qint64 sprite = recent.at(i);
-        const QImage& image = decoded[sprite];
+        const QImage& image = *decoded.constFind(sprite);
         // Held only here: nobody shows it or is about to.
         if (!image.isDetached() || ++unheld <= unheldKept)
             continue;

@@ -62,8 +62,8 @@ public:
     std::optional<QImage> image(qint64 sprite) const;
 
     // Decodes sprites to fit within `pixelSize` from now on (keeping their aspect ratio; smaller
-    // ones stay as they are). The full-size picture lives only while it is scaled. Drops what is
-    // kept. An empty size keeps sprites at the size of their files.
+    // ones stay as they are), as `decodeSprite` does. Drops what is kept. An empty size keeps
+    // sprites at the size of their files.
     void limitDecodedSize(QSize pixelSize);
 
 private:

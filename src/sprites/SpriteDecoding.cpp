@@ -222,6 +222,9 @@ QImage decodeSprite(const QString& path, QSize limit) {
         png_destroy_read_struct(&png, nullptr, nullptr);
         return {};
     }
+    // Qt's reader refuses a picture of more than 256 MB; so does this one, before reading rows
+    // that a small hostile file could make take minutes.
+    png_set_user_limits(png, 8192, 8192);
     MemoryReader reader{.bytes = &bytes};
     png_set_read_fn(png, &reader, readFromMemory);
     Decoding decoding{.limit = limit};
